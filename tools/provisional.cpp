@@ -1,8 +1,9 @@
 // provisional: writes stand-in content of the exact sizes and formats until
-// the real content is built: a test picture in five bands, a grey palette, a
-// minimal CMF 1.1 song and a closing screen with one line of text.
+// the real content is built.
 //
-//   provisional OUTDIR
+//   provisional picture OUTDIR   a test picture in five bands, a grey palette
+//   provisional song OUTDIR      a minimal CMF 1.1 song
+//   provisional screen OUTDIR    a closing screen with one line of text
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,11 +18,13 @@ static void save(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: provisional OUTDIR\n");
+    const std::string what = argc == 3 ? argv[1] : "";
+    if (what != "picture" && what != "song" && what != "screen") {
+        std::fprintf(stderr, "usage: provisional picture|song|screen OUTDIR\n");
         return 1;
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[2];
+    if (what == "picture") {
 
     for (int k = 0; k < 5; ++k) {
         std::vector<uint8_t> band(61440);
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 768; ++i)
         palette[i] = uint8_t((i / 3) >> 2);
     save(dir + "/palette.bin", palette);
+    }
+    if (what == "song") {
 
     // CMF 1.1: header, 9 instrument records, a music block that is one text
     // event and the end of track at 1839h, FFh at 183Ch, zeros to 6,272.
@@ -65,6 +70,8 @@ int main(int argc, char** argv)
     const uint8_t end_of_track[] = {0xFF, 0x2F, 0x00, 0xFF};
     std::memcpy(&song[at], end_of_track, sizeof end_of_track);
     save(dir + "/song.cmf", song);
+    }
+    if (what == "screen") {
 
     std::vector<uint8_t> screen(4000);
     for (int i = 0; i < 2000; ++i) {
@@ -75,5 +82,6 @@ int main(int argc, char** argv)
     for (size_t i = 0; line[i]; ++i)
         screen[160 * 10 + 2 * (37 + i)] = uint8_t(line[i]);
     save(dir + "/closing.bin", screen);
+    }
     return 0;
 }
