@@ -8,7 +8,7 @@ namespace {
 
 TEST(Dosbox, VesaShowRunsToTheClosingScreen)
 {
-    const DosboxRun run = run_in_dosbox("svga_s3", "vesa");
+    const DosboxRun run = run_in_dosbox("vesa");
     ASSERT_TRUE(run.finished) << "DOSBox did not end the batch";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "");
