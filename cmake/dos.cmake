@@ -2,7 +2,7 @@
 # operand prefixes (a 386 or later); GNU ld links it with our own scripts.
 
 set(DOS_COMPILE_OPTIONS
-  -m16 -march=i386 -Os
+  -m16 -march=i386 -Os -fomit-frame-pointer -mpreferred-stack-boundary=2
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic -fno-pie
   -fno-stack-protector -fno-builtin -nostdlib
