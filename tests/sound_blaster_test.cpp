@@ -154,16 +154,23 @@ TEST(OplOutput, LogLinesAndWavFollowTheWrites)
     ASSERT_TRUE(write_opl_wav(dir + "/opl_unit.wav", log, 1'000'000'000));
     const std::vector<uint8_t> wav = loader_files::read_file(dir + "/opl_unit.wav");
     ASSERT_EQ(wav.size(), 44u + 2 * 44100);
+    auto sample = [&](size_t n) { return int16_t(wav[44 + 2 * n] | wav[45 + 2 * n] << 8); };
     auto energy = [&](double from, double to) {
         double sum = 0;
-        for (size_t n = size_t(from * 44100); n < size_t(to * 44100); ++n) {
-            const int16_t s = int16_t(wav[44 + 2 * n] | wav[45 + 2 * n] << 8);
-            sum += double(s) * s;
-        }
+        for (size_t n = size_t(from * 44100); n < size_t(to * 44100); ++n)
+            sum += double(sample(n)) * sample(n);
         return std::sqrt(sum / ((to - from) * 44100));
     };
     EXPECT_LT(energy(0.0, 0.49), 1.0) << "silent before the key-on";
     EXPECT_GT(energy(0.52, 1.0), 1000.0) << "a tone after it";
+
+    // F-number 241h in block 4 is 577 x 49,716 / 2^16 = 437.7 Hz of the
+    // chip's own rate: at 44.1 kHz that must stay 437.7 Hz, about 131
+    // rising zero crossings in 0.3 s.
+    int crossings = 0;
+    for (size_t n = size_t(0.6 * 44100); n < size_t(0.9 * 44100); ++n)
+        crossings += sample(n) < 0 && sample(n + 1) >= 0;
+    EXPECT_NEAR(crossings, 131, 2);
 }
 
 }  // namespace
