@@ -15,7 +15,7 @@ fm_call:
 	pushal
 	pushw	%ds
 	pushw	%es
-	movl	32+4+4+4(%esp), %esi	/* regs: past pushal, ds/es, return */
+	movl	32+4+4(%esp), %esi	/* regs: past pushal, ds/es, return */
 	movw	0(%si), %ax
 	movw	2(%si), %bx
 	movw	4(%si), %cx
