@@ -274,6 +274,18 @@ static void all_notes_off()
         write_rhythm(uint8_t(rhythm & ~0x1F));
 }
 
+// Every note off at once, the chip silenced, playback over: status 0.
+void song_stop()
+{
+    for (Voice& v : voice)
+        v.keyed = false;
+    if (rhythm & 0x1F)
+        write_rhythm(uint8_t(rhythm & ~0x1F));
+    opl_silence();
+    playing = false;
+    set_status(0);
+}
+
 static void pitch_bend(uint8_t channel, uint8_t low, uint8_t high)
 {
     bend[channel] = int16_t((high << 7 | low) - 0x2000) >> 5;
@@ -308,14 +320,6 @@ static void controller(uint8_t channel, uint8_t number, uint8_t value)
     (void)channel;
 }
 
-static void end_of_song()
-{
-    all_notes_off();
-    opl_silence();
-    playing = false;
-    set_status(0);
-}
-
 // Meta events (FFh type length data) and system exclusive (F0h/F7h length
 // data) are passed over by their length; FFh 2Fh is the end of the track.
 static void system_event(uint8_t status)
@@ -325,7 +329,7 @@ static void system_event(uint8_t status)
         uint8_t type = next_byte();
         skip = uint16_t(read_number());
         if (type == 0x2F) {
-            end_of_song();
+            song_stop();
             return;
         }
     } else if (status == 0xF0 || status == 0xF7) {
@@ -386,14 +390,6 @@ void song_tick()
 }
 
 // ---- Host functions ------------------------------------------------------------
-
-void song_stop()
-{
-    all_notes_off();
-    opl_silence();
-    playing = false;
-    set_status(0);
-}
 
 void song_reset()
 {
