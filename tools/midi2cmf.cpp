@@ -106,7 +106,7 @@ public:
             fail(file, "a MIDI track ends in the middle of an event");
         return bytes[at++];
     }
-    uint8_t peek() { uint8_t b = byte(); --at; return b; }
+    bool status_next() const { return at < to && bytes[at] & 0x80; }  // else running status
     uint32_t number()
     {
         uint32_t value = 0;
@@ -144,7 +144,7 @@ void read_track(const std::string& file, Reader track, Score& score)
     uint8_t status = 0;
     while (!track.done()) {
         now += track.number();
-        if (track.peek() & 0x80)
+        if (track.status_next())
             status = track.byte();
         else if (status == 0 || status >= 0xF0)
             fail(file, "a MIDI event has no status byte");
