@@ -202,14 +202,14 @@ uint8_t attribute(const std::vector<uint8_t>& s, int row, int column) { return s
 TEST(ClosingConverter, PlacesCp437CellsWithTheirColours)
 {
     // Row 1: bright yellow on blue, a skip of five cells, red; row 2 a full
-    // 80-column line of blocks followed by CR LF, which must not leave an
-    // empty row, so row 3 follows; row 4 a box corner placed by cursor
-    // position; then a SAUCE record.
+    // 80-column line of blocks, after which the cursor stands at the start of
+    // row 3 without CR LF; row 4 a box corner placed by cursor position; then
+    // a SAUCE record.
     const std::string full(80, '\xDB');
     const std::string sauce = std::string("\x1ASAUCE00") + std::string(83, ' ') + std::string(4, '\0') +
                               std::string("\x01\x01\x50\x00\x19\x00", 6) + std::string(28, '\0');
     const std::string art = "\r\n" + esc + "1;33;44mAB" + esc + "0m" + esc + "5C" + esc + "31m\xB0\r\n" + esc + "0;36m" +
-                            full + "\r\n" + esc + "0mZ" + esc + "5;3H" + esc + "1;37;42m\xC9" + sauce;
+                            full + esc + "0mZ" + esc + "5;3H" + esc + "1;37;42m\xC9" + sauce;
     Outcome r;
     const std::vector<uint8_t> s = convert_screen("cells", art, r);
     ASSERT_EQ(r.status, 0) << r.messages;

@@ -32,9 +32,11 @@ struct Refusal {
 // attribute's run blue = 1, green = 2, red = 4.
 constexpr uint8_t vga_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// As with DOS's ANSI.SYS, a glyph in the last column moves the cursor to the
+// start of the next row at once, so a full 80-column row needs no CR LF (and
+// one after it leaves a row empty).
 struct Cursor {
     int row = 0, column = 0;
-    bool wrap_pending = false;  // the last column was written: the next glyph starts a new row
     uint8_t attribute = 0x07;
 };
 
@@ -78,20 +80,15 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& art)
     }
     Cursor at;
     auto put = [&](uint8_t glyph) {
-        if (at.wrap_pending) {
-            at.wrap_pending = false;
-            at.column = 0;
-            ++at.row;
-        }
         if (at.row >= rows)
             throw Refusal{"art reaches row " + std::to_string(at.row) + ", the screen has 25 rows"};
         uint8_t* cell = &screen[(at.row * columns + at.column) * 2];
         cell[0] = glyph;
         cell[1] = at.attribute;
-        if (at.column == columns - 1)
-            at.wrap_pending = true;
-        else
-            ++at.column;
+        if (++at.column == columns) {
+            at.column = 0;
+            ++at.row;
+        }
     };
 
     for (size_t i = 0; i < art.size(); ++i) {
@@ -100,10 +97,8 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& art)
             break;
         if (byte == '\r') {
             at.column = 0;
-            at.wrap_pending = false;
         } else if (byte == '\n') {
             ++at.row;
-            at.wrap_pending = false;
         } else if (byte == '\t') {
             for (int n = 8 - at.column % 8; n > 0 && at.column < columns - 1; --n)
                 ++at.column;
@@ -124,7 +119,6 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& art)
             if (k == art.size())
                 throw Refusal{"escape sequence cut short at byte " + std::to_string(i)};
             const int n = params.empty() || params[0] == 0 ? 1 : params[0];
-            at.wrap_pending = false;
             switch (art[k]) {
             case 'm':
                 select_graphic_rendition(at.attribute, params.empty() ? std::vector<int>{0} : params);
