@@ -201,15 +201,17 @@ uint8_t attribute(const std::vector<uint8_t>& s, int row, int column) { return s
 
 TEST(ClosingConverter, PlacesCp437CellsWithTheirColours)
 {
-    // Row 1: bright yellow on blue, a skip of five cells, red; row 2 a full
-    // 80-column line of blocks, after which the cursor stands at the start of
-    // row 3 without CR LF; row 4 a box corner placed by cursor position; then
-    // a SAUCE record.
+    // An editor's preamble (wrap mode, clear screen); row 1: bright yellow on
+    // blue, a skip of five cells, red; row 2 a full 80-column line of blocks,
+    // after which the cursor stands at the start of row 3 without CR LF; row 4
+    // a box corner placed by cursor position, the place saved and restored
+    // around an erased row 9; then a SAUCE record.
     const std::string full(80, '\xDB');
     const std::string sauce = std::string("\x1ASAUCE00") + std::string(83, ' ') + std::string(4, '\0') +
                               std::string("\x01\x01\x50\x00\x19\x00", 6) + std::string(28, '\0');
-    const std::string art = "\r\n" + esc + "1;33;44mAB" + esc + "0m" + esc + "5C" + esc + "31m\xB0\r\n" + esc + "0;36m" +
-                            full + esc + "0mZ" + esc + "5;3H" + esc + "1;37;42m\xC9" + sauce;
+    const std::string art = esc + "?7h" + esc + "2J\r\n" + esc + "1;33;44mAB" + esc + "0m" + esc + "5C" + esc + "31m\xB0\r\n" + esc + "0;36m" +
+                            full + esc + "0mZ" + esc + "5;3H" + esc + "1;37;42m\xC9" + esc + "s" + esc + "10;1Habc" + esc + "10;2H" +
+                            esc + "K" + esc + "uw" + sauce;
     Outcome r;
     const std::vector<uint8_t> s = convert_screen("cells", art, r);
     ASSERT_EQ(r.status, 0) << r.messages;
@@ -227,6 +229,9 @@ TEST(ClosingConverter, PlacesCp437CellsWithTheirColours)
     EXPECT_EQ(attribute(s, 3, 0), 0x07);
     EXPECT_EQ(glyph(s, 4, 2), 0xC9);
     EXPECT_EQ(attribute(s, 4, 2), 0x2F);
+    EXPECT_EQ(glyph(s, 4, 3), 'w');
+    EXPECT_EQ(glyph(s, 9, 0), 'a');
+    EXPECT_EQ(attribute(s, 9, 1) << 8 | glyph(s, 9, 1), 0x0F20) << "erased";
     EXPECT_EQ(attribute(s, 5, 0) << 8 | glyph(s, 5, 0), 0x0F20);
 }
 

@@ -74,11 +74,14 @@ void select_graphic_rendition(uint8_t& attribute, const std::vector<int>& params
 std::vector<uint8_t> convert(const std::vector<uint8_t>& art)
 {
     std::vector<uint8_t> screen(columns * rows * 2);
-    for (size_t i = 0; i < screen.size(); i += 2) {
-        screen[i] = ' ';
-        screen[i + 1] = blank_attribute;
-    }
-    Cursor at;
+    auto clear = [&](int from, int to) {
+        for (int cell = from; cell < to; ++cell) {
+            screen[2 * cell] = ' ';
+            screen[2 * cell + 1] = blank_attribute;
+        }
+    };
+    clear(0, columns * rows);
+    Cursor at, saved;
     auto put = [&](uint8_t glyph) {
         if (at.row >= rows)
             throw Refusal{"art reaches row " + std::to_string(at.row) + ", the screen has 25 rows"};
@@ -100,12 +103,13 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& art)
         } else if (byte == '\n') {
             ++at.row;
         } else if (byte == '\t') {
-            for (int n = 8 - at.column % 8; n > 0 && at.column < columns - 1; --n)
-                ++at.column;
+            at.column = std::min(columns - 1, (at.column / 8 + 1) * 8);
         } else if (byte == 0x1B && i + 1 < art.size() && art[i + 1] == '[') {
             std::vector<int> params;
             int value = -1;
             size_t k = i + 2;
+            const bool private_mode = k < art.size() && art[k] == '?';  // ESC[?7h and the like: no effect here
+            k += private_mode;
             for (; k < art.size() && ((art[k] >= '0' && art[k] <= '9') || art[k] == ';'); ++k) {
                 if (art[k] == ';') {
                     params.push_back(value < 0 ? 0 : value);
@@ -119,6 +123,10 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& art)
             if (k == art.size())
                 throw Refusal{"escape sequence cut short at byte " + std::to_string(i)};
             const int n = params.empty() || params[0] == 0 ? 1 : params[0];
+            if (private_mode) {
+                i = k;
+                continue;
+            }
             switch (art[k]) {
             case 'm':
                 select_graphic_rendition(at.attribute, params.empty() ? std::vector<int>{0} : params);
@@ -139,6 +147,21 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& art)
             case 'f':
                 at.row = n - 1;
                 at.column = std::min(columns, params.size() > 1 && params[1] ? params[1] : 1) - 1;
+                break;
+            case 's':
+                saved = at;
+                break;
+            case 'u':
+                at.row = saved.row;
+                at.column = saved.column;
+                break;
+            case 'J':  // ESC[2J clears the screen and homes the cursor
+                clear(0, columns * rows);
+                at.row = at.column = 0;
+                break;
+            case 'K':  // erase to the end of the row
+                if (at.row < rows)
+                    clear(at.row * columns + at.column, (at.row + 1) * columns);
                 break;
             default:
                 throw Refusal{std::string("unsupported escape sequence ESC[...") + char(art[k]) + " at byte " +
@@ -182,7 +205,8 @@ void check(const std::vector<uint8_t>& screen)
         }
     for (int row : blank_rows)
         for (int column = 0; column < columns; ++column) {
-            const uint8_t glyph = screen[(row * columns + column) * 2], attribute = screen[(row * columns + column) * 2 + 1];
+            const uint8_t glyph = screen[(row * columns + column) * 2];
+            const uint8_t attribute = screen[(row * columns + column) * 2 + 1];
             if (glyph != ' ' || attribute != blank_attribute) {
                 std::snprintf(where, sizeof where,
                               "row %d must be blank (spaces on 0Fh), column %d holds %02Xh on %02Xh", row, column,
