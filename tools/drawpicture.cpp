@@ -433,9 +433,9 @@ Rgb logo_over(const Logo& logo, float x, float y, Rgb behind)
     Rgb face = chrome(v + ny * 0.45f + nx * 0.12f);
     // A specular highlight from the sun low on the left, and a cool one from above.
     const float hx = -0.45f, hy = 0.55f, hz = 0.70f;
-    const float spec = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), 30.0f);
+    const float sun_glint = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), 30.0f);
     const float top = std::pow(std::max(0.0f, -ny * 0.8f + nz * 0.6f), 40.0f);
-    face = face + Rgb{255, 210, 160} * (1.2f * spec) + Rgb{220, 235, 255} * (0.6f * top);
+    face = face + Rgb{255, 210, 160} * (1.2f * sun_glint) + Rgb{220, 235, 255} * (0.6f * top);
     return mix(colour, face, clamp01(d * samples + 0.5f));
 }
 
