@@ -1,0 +1,20 @@
+// Key names (as the command line and pcemu::KeyPress give them) turned into
+// what the keyboard sends, scan code set 1, and into BIOS buffer words.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pcemu {
+
+struct KeyBytes {
+    std::vector<uint8_t> press, release;  // release: sent 50 ms after press
+};
+
+std::optional<KeyBytes> key_bytes(const std::string& name);
+// The BIOS buffer word (scan code << 8 | character) of a typed-ahead key.
+std::optional<uint16_t> key_word(const std::string& name);
+
+}  // namespace pcemu
