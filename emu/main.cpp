@@ -8,6 +8,7 @@
 #include "keys.h"
 #include "machine.h"
 #include "pcemu.h"
+#include "pictures.h"
 #include "sound_blaster.h"
 
 namespace {
@@ -164,6 +165,14 @@ int main(int argc, char** argv)
         pcemu::Stop stop = pc.run();
         if (!o.text_bin.empty())
             write_bytes(o.text_bin, pc.text_page());
+        if (!o.text_png.empty() && !pcemu::write_png(o.text_png, pcemu::text_picture(pc.text_page(), pc.dac())))
+            fail("cannot write " + o.text_png);
+        if (!o.frame_png.empty()) {
+            if (pc.first_wait_frame().pixels.empty())
+                fail("no frame: the program never checked for a key in a graphics mode");
+            if (!pcemu::write_png(o.frame_png, pcemu::frame_picture(pc.first_wait_frame())))
+                fail("cannot write " + o.frame_png);
+        }
         if (!o.port_log.empty())
             write_port_log(o.port_log, pc.port_log());
         if (o.json) {

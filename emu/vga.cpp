@@ -4,7 +4,6 @@
 #include "vga.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "machine.h"
 
@@ -96,6 +95,7 @@ void Vga::set_mode(const VideoMode& mode, bool keep_memory)
     }
     dac_ = default_dac(mode);
     pel_mask_ = 0xFF;
+    set_timing();
     adapter_->mode_set(mode);
     remap();
 }
@@ -175,14 +175,23 @@ void Vga::indexed_write(RegFile file, uint8_t index, uint8_t value)
 // Vertical timing of the mode: the frame is total_lines long, the retrace
 // takes two lines from retrace_line, blanking runs from the last active line
 // to the end of the frame. Each line blanks its last fifth horizontally.
+// Positions are in 1/65536 instruction, so a poll costs two divisions.
+void Vga::set_timing()
+{
+    double frame = m_.instructions_per_second() / mode_.refresh_hz;
+    frame_fixed_ = uint64_t(frame * 65536.0);
+    line_fixed_ = frame_fixed_ / mode_.total_lines;
+}
+
 uint8_t Vga::input_status(uint64_t now) const
 {
-    double frames = m_.seconds_at(now) * mode_.refresh_hz;
-    double line = (frames - std::floor(frames)) * mode_.total_lines;
+    uint64_t position = (now << 16) % frame_fixed_;
+    uint64_t line = position / line_fixed_;
+    uint64_t within = position - line * line_fixed_;
     uint8_t v = 0;
-    if (line >= mode_.retrace_line && line < mode_.retrace_line + 2)
+    if (line >= mode_.retrace_line && line < uint64_t(mode_.retrace_line) + 2)
         v |= 0x08;
-    if (line >= mode_.active_lines || line - std::floor(line) >= 0.8)
+    if (line >= mode_.active_lines || within * 5 >= line_fixed_ * 4)
         v |= 0x01;
     return v;
 }

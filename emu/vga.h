@@ -71,12 +71,14 @@ private:
     uint8_t indexed_read(RegFile file, uint8_t index);
     void indexed_write(RegFile file, uint8_t index, uint8_t value);
     void status_read();
+    void set_timing();
 
     Machine& m_;
     std::unique_ptr<Adapter> adapter_;
     std::vector<uint8_t> memory_;
     std::array<uint32_t, 32> read_page_{}, write_page_{};
     VideoMode mode_;
+    uint64_t frame_fixed_ = 1, line_fixed_ = 1;  // frame and line in 1/65536 instruction
 
     std::array<uint8_t, 8> seq_{};
     std::array<uint8_t, 16> gc_{};
