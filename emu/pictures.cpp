@@ -40,6 +40,27 @@ const uint16_t cp437[256] = {
 const uint8_t attribute_palette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                        0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
+// The shades and half blocks (B0h-B2h, DBh-DFh) are plain shapes, drawn here
+// as the VGA's own font has them (console fonts lack some or substitute
+// others). False for any other character.
+bool block_element(uint8_t c, std::array<uint8_t, 16>& glyph)
+{
+    for (unsigned y = 0; y < 16; ++y) {
+        switch (c) {
+        case 0xB0: glyph[y] = (y & 1) ? 0x22 : 0x88; break;
+        case 0xB1: glyph[y] = (y & 1) ? 0x55 : 0xAA; break;
+        case 0xB2: glyph[y] = (y & 1) ? 0xDD : 0x77; break;
+        case 0xDB: glyph[y] = 0xFF; break;
+        case 0xDC: glyph[y] = y >= 8 ? 0xFF : 0x00; break;
+        case 0xDD: glyph[y] = 0xF0; break;
+        case 0xDE: glyph[y] = 0x0F; break;
+        case 0xDF: glyph[y] = y < 8 ? 0xFF : 0x00; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 // A PSF1 font with its Unicode table: 16 bytes a glyph, reordered into CP437.
 std::array<std::array<uint8_t, 16>, 256> cp437_font()
 {
@@ -66,6 +87,8 @@ std::array<std::array<uint8_t, 16>, 256> cp437_font()
     }
     std::array<std::array<uint8_t, 16>, 256> font{};
     for (int c = 1; c < 256; ++c) {
+        if (block_element(uint8_t(c), font[c]))
+            continue;
         auto it = glyph_of.find(cp437[c]);
         if (it == glyph_of.end())
             it = glyph_of.find(0xFFFD);  // the replacement glyph
