@@ -147,10 +147,16 @@ void Machine::port_out(uint16_t port, int width, uint32_t value)
 
 // ---- hooks -----------------------------------------------------------------
 
-void Machine::on_code(uc_engine* uc, uint64_t, uint32_t, void* user)
+// Watched addresses are marked in a byte map of the address space, so one
+// code hook serves them all (Unicorn runs every code hook's range check on
+// every instruction).
+void Machine::on_code(uc_engine* uc, uint64_t address, uint32_t, void* user)
 {
     Machine* m = static_cast<Machine*>(user);
-    if (++m->icount_ > m->stop_at_) {  // this one has not run: stop_at_ have
+    ++m->icount_;
+    if (!m->watched_.empty() && m->watched_[address])
+        m->watch_hit(address);
+    if (m->icount_ > m->stop_at_) {  // this one has not run: stop_at_ have
         m->stopped_in_hook_ = true;
         uc_emu_stop(uc);
     }
@@ -165,21 +171,17 @@ void Machine::on_code_profile(uc_engine* uc, uint64_t address, uint32_t size, vo
     on_code(uc, address, size, user);
 }
 
-void Machine::on_watch(uc_engine*, uint64_t address, uint32_t, void* user)
+void Machine::watch_hit(uint64_t address)
 {
-    Machine* m = static_cast<Machine*>(user);
-    auto it = m->watches_.find(address);
-    if (it == m->watches_.end())
+    Watch& w = watches_.at(address);
+    if (w.resume_icount == icount_)  // the same execution, after a stop
         return;
-    Watch& w = it->second;
-    if (w.resume_icount == m->icount_)  // the same execution, after a stop
-        return;
-    w.resume_icount = m->icount_;
-    if (m->call_counts[w.name]++ == 0)
-        m->first_calls.push_back(w.name);
+    w.resume_icount = icount_;
+    if (w.calls++ == 0)
+        first_calls.push_back(w.name);
     if (w.is_break) {
-        m->stopped_in_hook_ = true;
-        m->stop(Stop::breakpoint);
+        stopped_in_hook_ = true;
+        stop(Stop::breakpoint);
     }
 }
 
@@ -271,12 +273,10 @@ void Machine::deliver(uint8_t vector, uint16_t return_ip)
     set_reg(UC_X86_REG_EIP, target & 0xFFFF);
 }
 
-// Unicorn sets CS:IP itself when the hook returns, so the INT is taken
-// once the CPU has stopped.
+// Unicorn goes on at the CS:IP the hook leaves.
 void Machine::software_interrupt(uint8_t n)
 {
-    pending_int_ = n;
-    uc_emu_stop(uc_);
+    deliver(n, uint16_t(reg(UC_X86_REG_IP)));
 }
 
 void Machine::advance_devices()
@@ -339,10 +339,6 @@ Stop Machine::run(uint64_t until_linear)
             --icount_;
             set_reg(UC_X86_REG_EIP, uint16_t(reg(UC_X86_REG_EIP) - reg(UC_X86_REG_CS) * 16));
         }
-        if (pending_int_ >= 0) {
-            deliver(uint8_t(pending_int_), uint16_t(reg(UC_X86_REG_IP)));
-            pending_int_ = -1;
-        }
         if (repeat_trap_) {
             set_reg(UC_X86_REG_EIP, uint16_t(reg(UC_X86_REG_IP) - 2));
             set_reg(UC_X86_REG_EFLAGS, reg(UC_X86_REG_EFLAGS) | IF);
@@ -382,7 +378,17 @@ void Machine::watch(uint32_t linear, const std::string& name, bool is_break)
     Watch& w = watches_[linear];
     w.name = name;
     w.is_break = is_break;
-    uc_hook_add(uc_, &w.hook, UC_HOOK_CODE, (void*)on_watch, this, linear, linear);
+    if (watched_.empty())
+        watched_.assign(0x110000, 0);
+    watched_[linear] = 1;
+}
+
+uint64_t Machine::calls(const std::string& name) const
+{
+    for (const auto& [address, w] : watches_)
+        if (w.name == name)
+            return w.calls;
+    return 0;
 }
 
 void Machine::unbreak_all()

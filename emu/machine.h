@@ -152,7 +152,7 @@ public:
     uint32_t routine_linear(const std::string& name) const;
     void watch(uint32_t linear, const std::string& name, bool is_break);
     void unbreak_all();
-    std::map<std::string, uint64_t> call_counts;
+    uint64_t calls(const std::string& name) const;
     std::vector<std::string> first_calls;
     std::vector<uint32_t> routine_profile;  // instructions by image offset (count_routines)
 
@@ -169,15 +169,15 @@ public:
 
 private:
     struct Watch {
+        uint64_t calls = 0;
         std::string name;
         bool is_break = false;
         uint64_t resume_icount = NO_EVENT;
-        uc_hook hook = 0;
     };
 
     static void on_code(uc_engine*, uint64_t, uint32_t, void*);
     static void on_code_profile(uc_engine*, uint64_t, uint32_t, void*);
-    static void on_watch(uc_engine*, uint64_t, uint32_t, void*);
+    void watch_hit(uint64_t address);
     static void on_interrupt(uc_engine*, uint32_t, void*);
     static uint32_t on_in(uc_engine*, uint32_t, int, void*);
     static void on_out(uc_engine*, uint32_t, int, uint32_t, void*);
@@ -213,7 +213,6 @@ private:
     bool stopped_in_hook_ = false;
     bool idle_ = false;
     bool repeat_trap_ = false;
-    int pending_int_ = -1;  // INT n seen in the hook, taken once the CPU has stopped
     bool running_ = false;
     bool done_ = false;
     uint64_t limit_ = NO_EVENT;
@@ -227,6 +226,7 @@ private:
     std::unique_ptr<SoundBlaster> sound_blaster_;
     std::unique_ptr<PortDevice> sound_blaster_port_;
     std::unordered_map<uint64_t, Watch> watches_;
+    std::vector<uint8_t> watched_;  // 1 at each watched linear address
     uint8_t prefix_ = 0;        // keyboard: E0h or E1h came before
     int pause_bytes_ = 0;       // keyboard: bytes of the Pause sequence still to come
     std::array<std::array<uint64_t, 256>, 256> service_count_{};  // [vector][AH]

@@ -59,11 +59,7 @@ uint32_t Pc::call(const std::string& routine, const std::vector<uint32_t>& args)
 
 void Pc::count_calls(const std::string& routine) { m_->watch(m_->routine_linear(routine), routine, false); }
 
-uint64_t Pc::calls(const std::string& routine) const
-{
-    auto it = m_->call_counts.find(routine);
-    return it == m_->call_counts.end() ? 0 : it->second;
-}
+uint64_t Pc::calls(const std::string& routine) const { return m_->calls(routine); }
 
 std::vector<std::string> Pc::first_calls() const { return m_->first_calls; }
 
