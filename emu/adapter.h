@@ -42,6 +42,10 @@ public:
     // Called once when the VGA core takes the model.
     virtual void attach(Vga& vga) { vga_ = &vga; }
 
+    // A fault knob from the model's name ("paradise+memory=1"): true when
+    // the model has it. Each model's file lists its knobs.
+    virtual bool set_knob(const std::string& /*knob*/) { return false; }
+
     // INT 10h AH=00h: the BIOS's mode with this number, or nullptr when the
     // BIOS has none (the run then stops: the program relied on a mode the
     // card does not have). The VGA modes by default.
@@ -79,8 +83,11 @@ private:
     Vga* vga_ = nullptr;
 };
 
-// The models by name ("vga", "vesa", then the chipsets); nullptr for an
-// unknown name.
+// A knob "key=HH" (hex): true and its value when the knob has this key.
+bool knob_value(const std::string& knob, const std::string& key, uint32_t& value);
+
+// The models by name ("vga", "vesa", then the chipsets), each optionally
+// followed by "+knob" fault knobs; nullptr for an unknown name or knob.
 std::unique_ptr<Adapter> make_adapter(const std::string& name);
 std::vector<std::string> adapter_names();
 

@@ -2,6 +2,9 @@
 // 4F00h (controller information), 4F02h (set mode; 0101h = 640x480x256)
 // and 4F05h (window A position) with 64 KB granularity. Its chipset
 // registers are not modelled: banks move only through the BIOS.
+//
+// Knob: "status=XXXX", the AX that 4F00h answers (hex), e.g. 014F for a
+// BIOS that has the function but fails it.
 #include "adapter.h"
 #include "machine.h"
 
@@ -30,6 +33,15 @@ public:
         m.write16(Machine::lin(VGA_ROM_SEGMENT, MODE_LIST + 2), 0xFFFF);
     }
 
+    bool set_knob(const std::string& knob) override
+    {
+        uint32_t status;
+        if (!knob_value(knob, "status", status))
+            return false;
+        info_status_ = uint16_t(status);
+        return true;
+    }
+
     void mode_set(const VideoMode&) override { window_ = 0; }
 
     bool vbe_call(Regs& r) override
@@ -37,7 +49,7 @@ public:
         switch (r.al()) {
         case 0x00:
             controller_info(Machine::lin(r.es, r.di()));
-            r.set_ax(VBE_OK);
+            r.set_ax(info_status_);
             return true;
         case 0x02:
             if ((r.bx() & 0x1FF) != 0x101) {
@@ -86,6 +98,7 @@ private:
     }
 
     uint16_t window_ = 0;
+    uint16_t info_status_ = VBE_OK;
     VideoMode mode_ = svga_640x480(0x101);
 };
 
