@@ -139,6 +139,7 @@ public:
     std::vector<DacLoad> dac_loads;
     std::vector<BankSwitch> bank_switches;
     std::vector<double> retraces;
+    std::vector<Screen> screens;
     std::vector<Event> events;
     std::map<std::string, uint64_t> service_calls() const;
     Frame first_wait_frame;

@@ -85,6 +85,7 @@ const std::vector<ModeSet>& Pc::mode_sets() const { return m_->mode_sets; }
 const std::vector<DacLoad>& Pc::dac_loads() const { return m_->dac_loads; }
 const std::vector<BankSwitch>& Pc::bank_switches() const { return m_->bank_switches; }
 const std::vector<double>& Pc::retraces() const { return m_->retraces; }
+const std::vector<Screen>& Pc::screens() const { return m_->screens; }
 const std::vector<Event>& Pc::events() const { return m_->events; }
 std::map<std::string, uint64_t> Pc::service_calls() const { return m_->service_calls(); }
 const Frame& Pc::first_wait_frame() const { return m_->first_wait_frame; }

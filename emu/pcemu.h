@@ -51,6 +51,7 @@ struct Config {
     bool log_ports = false;         // every port access into port_log()
     bool log_status_reads = false;  // ... including the reads of 3DAh
     bool count_routines = false;    // instructions by routine of the symbol table
+    bool record_screens = false;    // the DAC and text page at each retrace end into screens()
     std::optional<uint16_t> sound_blaster;  // base port; empty: no card
 };
 
@@ -108,6 +109,13 @@ struct Frame {
     std::array<uint8_t, 768> dac{};
 };
 
+// What the display held when the program saw a retrace end (Config::record_screens).
+struct Screen {
+    double time;
+    std::array<uint8_t, 768> dac;
+    std::vector<uint8_t> text;  // video memory bytes 0..3999: the 80x25 text page
+};
+
 struct Symbol {
     uint32_t address;  // offset in the load image (= offset in DGROUP)
     uint32_t size;
@@ -153,6 +161,7 @@ public:
     const std::vector<DacLoad>& dac_loads() const;
     const std::vector<BankSwitch>& bank_switches() const;
     const std::vector<double>& retraces() const;  // retrace ends the program saw at 3DAh
+    const std::vector<Screen>& screens() const;   // one a retrace end, with record_screens
     const std::vector<Event>& events() const;
     // INT n AH=xx calls so far, keyed "16/01" (hex): count.
     std::map<std::string, uint64_t> service_calls() const;

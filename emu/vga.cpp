@@ -212,6 +212,8 @@ uint8_t Vga::in(uint16_t port)
         else if (saw_retrace_) {
             saw_retrace_ = false;
             m_.retraces.push_back(m_.seconds());
+            if (m_.config().record_screens)
+                m_.screens.push_back({m_.seconds(), dac_, {memory_.begin(), memory_.begin() + 4000}});
         }
         return v;
     }
