@@ -102,7 +102,7 @@ void Machine::set_video_mode(const VideoMode& mode, bool keep_memory, bool vbe)
         write16(CURSOR + 2 * page, 0);
     write8(ACTIVE_PAGE, 0);
     write8(ROWS, uint8_t(mode.text ? mode.height - 1 : 24));
-    mode_sets.push_back({seconds(), mode.number, vbe});
+    mode_sets.push_back({seconds(), mode.number, vbe, !mode.text});
     if (!mode.text)
         graphics_seen_ = true;
 }

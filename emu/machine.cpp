@@ -67,10 +67,8 @@ Machine::Machine(const Config& config)
     vga_ = std::make_unique<Vga>(*this, std::move(adapter));
 
     // The Sound Blaster plugs in here: its ports go to the card.
-    if (config.sound_blaster) {
-        SoundBlasterConfig sb;
-        sb.base = *config.sound_blaster;
-        sound_blaster_ = std::make_unique<SoundBlaster>(sb);
+    if (config.sound_blaster.base) {
+        sound_blaster_ = std::make_unique<SoundBlaster>(config.sound_blaster);
         sound_blaster_port_ = std::make_unique<SoundBlasterPorts>(*this, *sound_blaster_);
         for (uint32_t p = 0; p < 0x10000; ++p)
             if (sound_blaster_->claims(uint16_t(p)))

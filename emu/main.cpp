@@ -1,4 +1,21 @@
 // pcemu [options] EXE: runs a DOS program on the instrumented PC.
+//
+//   --adapter NAME       vga, vesa or a chipset model (default vesa)
+//   --sb PORT|none       the Sound Blaster's base port (default 220)
+//   --type-ahead KEY     a key in the BIOS buffer before the start (repeatable)
+//   --key TIME:KEY       a key pressed at an emulated second (repeatable)
+//   --esc-at SECONDS     Esc pressed then
+//   --max-seconds N      stop after N emulated seconds
+//   --mem KB             conventional memory (64..640)
+//   --frame-png FILE     the frame at the first keystroke check in graphics
+//   --text-png FILE      the text page at exit, drawn
+//   --text-bin FILE      the text page at exit, 4000 bytes
+//   --port-log FILE      every port access
+//   --json               a summary on standard output
+//
+// Bad options and programs that cannot be loaded: one line on standard
+// error and status 2. Otherwise the program's exit status, or 3 when the
+// run ended otherwise (an error, the time limit).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,11 +29,6 @@
 #include "sound_blaster.h"
 
 namespace {
-
-const char usage[] =
-    "usage: pcemu [--adapter NAME] [--sb PORT|none] [--type-ahead KEY]... [--key TIME:KEY]...\n"
-    "             [--esc-at SECONDS] [--max-seconds N] [--mem KB] [--frame-png FILE]\n"
-    "             [--text-png FILE] [--text-bin FILE] [--port-log FILE] [--json] EXE\n";
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -56,15 +68,10 @@ Options parse(int argc, char** argv)
                 fail("unknown adapter: " + o.config.adapter);
         } else if (arg == "--sb") {
             std::string v = value();
-            if (v == "none") {
-                o.config.sound_blaster.reset();
-            } else {
-                char* end = nullptr;
-                unsigned long port = strtoul(v.c_str(), &end, 16);
-                if (v.empty() || (*end && std::string(end) != "h") || port > 0xFFF0)
-                    fail("--sb: not a port: " + v);
-                o.config.sound_blaster = uint16_t(port);
-            }
+            std::optional<pcemu::SoundBlasterConfig> sb = pcemu::parse_sb_option(v);
+            if (!sb)
+                fail("--sb: not a port: " + v);
+            o.config.sound_blaster = *sb;
         } else if (arg == "--type-ahead") {
             std::string key = value();
             if (!pcemu::key_word(key))
@@ -100,13 +107,13 @@ Options parse(int argc, char** argv)
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg.rfind("--", 0) == 0 || !o.exe.empty()) {
-            fail("unknown option " + arg + "\n" + usage);
+            fail("unknown option " + arg);
         } else {
             o.exe = arg;
         }
     }
     if (o.exe.empty())
-        fail(std::string("no program given\n") + usage);
+        fail("no program given: pcemu [options] EXE");
     return o;
 }
 
@@ -179,9 +186,14 @@ int main(int argc, char** argv)
             uint64_t opl_writes = 0;
             if (pcemu::SoundBlaster* sb = pc.machine().sound_blaster(); sb && sb->opl())
                 opl_writes = sb->opl()->log().size();
+            // Bank switches from the first graphics mode on: the drawing's, not the probes'.
+            double graphics_from = -1;
+            for (const pcemu::ModeSet& m : pc.mode_sets())
+                if (m.graphics && graphics_from < 0)
+                    graphics_from = m.time;
             size_t switches = 0;
             for (const pcemu::BankSwitch& b : pc.bank_switches())
-                switches += !pc.mode_sets().empty();
+                switches += graphics_from >= 0 && b.time >= graphics_from;
             printf("{\"stop\": \"%s\", \"error\": \"%s\", \"exit_status\": %d, \"stdout_hex\": \"%s\", "
                    "\"emulated_seconds\": %.6f, \"instructions\": %llu, \"bank_switches\": %zu, "
                    "\"vectors_restored\": %s, \"pit_restored\": %s, \"bios_ticks\": %u, "

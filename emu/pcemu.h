@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "sound_blaster.h"
+
 namespace pcemu {
 
 class Machine;
@@ -37,6 +39,14 @@ class Machine;
 struct KeyPress {
     double at_seconds;
     std::string key;
+};
+
+// The Sound Blaster of a run: none by default, a base port (= 0x220), or a
+// whole card configuration with its fault knobs.
+struct SoundBlasterSetting : SoundBlasterConfig {
+    SoundBlasterSetting() { base.reset(); }
+    SoundBlasterSetting(uint16_t port) { base = port; }
+    SoundBlasterSetting(const SoundBlasterConfig& card) : SoundBlasterConfig(card) {}
 };
 
 struct Config {
@@ -52,7 +62,7 @@ struct Config {
     bool log_status_reads = false;  // ... including the reads of 3DAh
     bool count_routines = false;    // instructions by routine of the symbol table
     bool record_screens = false;    // the DAC and text page at each retrace end into screens()
-    std::optional<uint16_t> sound_blaster;  // base port; empty: no card
+    SoundBlasterSetting sound_blaster;
 };
 
 enum class Stop {
@@ -82,6 +92,7 @@ struct ModeSet {
     double time;
     uint16_t mode;  // BIOS mode (AH=00h) or VBE mode (4F02h)
     bool vbe;
+    bool graphics;
 };
 
 struct DacLoad {

@@ -2,7 +2,12 @@
 // (tests/dos/*.S) and by driving routines of LOADER.EXE one at a time.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include "pcemu.h"
 
@@ -144,6 +149,74 @@ TEST(Pcemu, PlainVgaGetsTheFailureMessage)
     EXPECT_EQ(pc.exit_status(), 1);
     EXPECT_NE(pc.standard_output().find("VESA SUPER VGA"), std::string::npos);
     EXPECT_TRUE(pc.mode_sets().empty());
+}
+
+// Instructions by routine, from the symbol table's ranges.
+TEST(Pcemu, CountsInstructionsByRoutine)
+{
+    pcemu::Config config;
+    config.type_ahead = {"esc"};
+    config.count_routines = true;
+    pcemu::Pc pc(config);
+    pc.load(LOADER_BUILD_DIR "/LOADER.EXE");
+    pc.run();
+    ASSERT_EQ(pc.exit_status(), 0) << pc.error();
+    auto by_routine = pc.routine_instructions();
+    uint64_t total = 0;
+    for (const auto& [name, count] : by_routine)
+        total += count;
+    EXPECT_LE(total, pc.instructions());
+    EXPECT_GT(by_routine["put_pixel"], 640u * 480u * 10);
+    EXPECT_GT(by_routine["wait_retrace"], 0u);
+}
+
+// ---- the command line --------------------------------------------------------
+
+struct Command {
+    int status;
+    std::string out, err;
+};
+
+Command pcemu_command(const std::string& args)
+{
+    const std::string out = LOADER_TESTS_DIR "/pcemu_cli.out", err = LOADER_TESTS_DIR "/pcemu_cli.err";
+    int raw = std::system((LOADER_BUILD_DIR "/pcemu " + args + " >" + out + " 2>" + err).c_str());
+    auto slurp = [](const std::string& path) {
+        std::ifstream f(path);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+TEST(PcemuCommandLine, BadOptionsAndBadProgramsGetOneLineAndStatusTwo)
+{
+    const std::string exe = LOADER_BUILD_DIR "/LOADER.EXE";
+    const std::string cut = LOADER_TESTS_DIR "/CUT.EXE";
+    {
+        std::ofstream f(cut, std::ios::binary);
+        f << "MZ\x10\x00\x40\x00";  // claims 64 pages, has 6 bytes
+    }
+    for (const std::string& args : std::vector<std::string>{"--adapter nosuch " + exe, "--key 1.0 " + exe, "--key 1.0:nokey " + exe, "--sb 9999x " + exe,
+          "--mem 1000 " + exe, "--frobnicate " + exe, "--max-seconds", "",
+          LOADER_TESTS_DIR "/missing.exe", cut, LOADER_BUILD_DIR "/LOADER.sym"}) {
+        Command c = pcemu_command(args);
+        EXPECT_EQ(c.status, 2) << args;
+        EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << args << ": " << c.err;
+    }
+}
+
+TEST(PcemuCommandLine, JsonSummaryOfAShow)
+{
+    Command c = pcemu_command("--json --sb none --esc-at 3 " LOADER_BUILD_DIR "/LOADER.EXE");
+    EXPECT_EQ(c.status, 0) << c.err;
+    for (const char* field : {"\"exit_status\": 0", "\"stdout_hex\": \"\"", "\"bank_switches\": 5",
+                              "\"vectors_restored\": true", "\"pit_restored\": true", "\"opl_writes\": 0"})
+        EXPECT_NE(c.out.find(field), std::string::npos) << field << " in " << c.out;
+    double seconds = 0;
+    size_t at = c.out.find("\"emulated_seconds\": ");
+    ASSERT_NE(at, std::string::npos);
+    sscanf(c.out.c_str() + at, "\"emulated_seconds\": %lf", &seconds);
+    EXPECT_GT(seconds, 3.0);
 }
 
 }  // namespace
