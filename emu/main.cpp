@@ -11,6 +11,8 @@
 //   --text-png FILE      the text page at exit, drawn
 //   --text-bin FILE      the text page at exit, 4000 bytes
 //   --port-log FILE      every port access
+//   --opl-log FILE       every OPL register write: seconds, register, value
+//   --wav FILE           the OPL writes played through Nuked OPL, 44.1 kHz mono
 //   --json               a summary on standard output
 //
 // Bad options and programs that cannot be loaded: one line on standard
@@ -47,7 +49,7 @@ double number(const std::string& option, const std::string& text)
 
 struct Options {
     pcemu::Config config;
-    std::string exe, frame_png, text_png, text_bin, port_log;
+    std::string exe, frame_png, text_png, text_bin, port_log, opl_log, wav;
     bool json = false;
 };
 
@@ -104,6 +106,10 @@ Options parse(int argc, char** argv)
         } else if (arg == "--port-log") {
             o.port_log = value();
             o.config.log_ports = true;
+        } else if (arg == "--opl-log") {
+            o.opl_log = value();
+        } else if (arg == "--wav") {
+            o.wav = value();
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg.rfind("--", 0) == 0 || !o.exe.empty()) {
@@ -182,10 +188,14 @@ int main(int argc, char** argv)
         }
         if (!o.port_log.empty())
             write_port_log(o.port_log, pc.port_log());
+        const std::vector<pcemu::OplWrite> no_writes;
+        const std::vector<pcemu::OplWrite>& opl_log = pc.opl() ? pc.opl()->log() : no_writes;
+        if (!o.opl_log.empty() && !pcemu::write_opl_log(o.opl_log, opl_log))
+            fail("cannot write " + o.opl_log);
+        if (!o.wav.empty() && !pcemu::write_opl_wav(o.wav, opl_log, uint64_t(pc.seconds() * 1e9)))
+            fail("cannot write " + o.wav);
         if (o.json) {
-            uint64_t opl_writes = 0;
-            if (pcemu::SoundBlaster* sb = pc.machine().sound_blaster(); sb && sb->opl())
-                opl_writes = sb->opl()->log().size();
+            const uint64_t opl_writes = opl_log.size();
             // Bank switches from the first graphics mode on: the drawing's, not the probes'.
             double graphics_from = -1;
             for (const pcemu::ModeSet& m : pc.mode_sets())

@@ -80,6 +80,8 @@ std::array<uint32_t, 256> Pc::ivt() const
 
 const std::array<uint32_t, 256>& Pc::ivt_at_start() const { return m_->ivt_at_start; }
 const std::vector<PortAccess>& Pc::port_log() const { return m_->port_log; }
+const Opl2* Pc::opl() const { return m_->sound_blaster() ? m_->sound_blaster()->opl() : nullptr; }
+const SbDsp* Pc::sb_dsp() const { return m_->sound_blaster() ? m_->sound_blaster()->dsp() : nullptr; }
 const std::vector<VectorChange>& Pc::vector_changes() const { return m_->vector_changes; }
 const std::vector<ModeSet>& Pc::mode_sets() const { return m_->mode_sets; }
 const std::vector<DacLoad>& Pc::dac_loads() const { return m_->dac_loads; }

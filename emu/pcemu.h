@@ -167,6 +167,10 @@ public:
     std::array<uint32_t, 256> ivt() const;          // segment << 16 | offset
     const std::array<uint32_t, 256>& ivt_at_start() const;
     const std::vector<PortAccess>& port_log() const;
+    // The Sound Blaster's chips: the OPL2 registers, timers and write log,
+    // and the DSP state; null where the card has no such chip.
+    const Opl2* opl() const;
+    const SbDsp* sb_dsp() const;
     const std::vector<VectorChange>& vector_changes() const;
     const std::vector<ModeSet>& mode_sets() const;
     const std::vector<DacLoad>& dac_loads() const;

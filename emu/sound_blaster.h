@@ -114,7 +114,7 @@ private:
 enum : uint16_t { ADLIB_PORT = 0x388 };
 
 struct SoundBlasterConfig {
-    std::optional<uint16_t> base = 0x220;  // empty: no card at all
+    std::optional<uint16_t> base;          // empty: no card at all
     bool dsp = true;                       // false: FM chip only
     bool fm = true;                        // false: DSP only
     SbDspConfig dsp_config;
