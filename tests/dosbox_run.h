@@ -20,15 +20,18 @@ struct DosboxRun {
 };
 
 // adapter: vesa, paradise, et4000, et3000 or vga. With type_esc an Esc is
-// typed ahead into the BIOS buffer before LOADER starts.
-inline DosboxRun run_in_dosbox(const std::string& adapter, bool type_esc = true)
+// typed ahead into the BIOS buffer before LOADER starts. program: another
+// DOS program to run in LOADER's place (a .COM runs as well under that name).
+inline DosboxRun run_in_dosbox(const std::string& adapter, bool type_esc = true,
+                               const std::string& program = loader_files::exe_path())
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(LOADER_BUILD_DIR) / "dosbox-runs" / adapter;
+    const std::string stem = fs::path(program).stem().string();
+    const fs::path dir = fs::path(LOADER_BUILD_DIR) / "dosbox-runs" / (stem == "LOADER" ? adapter : adapter + "-" + stem);
     fs::remove_all(dir);
     const std::string command = std::string("HEADLESS=1 HELPERS='" LOADER_TESTS_DIR "' TYPE_ESC=") +
                                 (type_esc ? "1" : "0") + " '" LOADER_SOURCE_DIR "/scripts/run-dosbox.sh' '" +
-                                loader_files::exe_path() + "' " + adapter + " '" + dir.string() + "' > /dev/null";
+                                program + "' " + adapter + " '" + dir.string() + "' > /dev/null";
     DosboxRun run;
     run.finished = std::system(command.c_str()) == 0;
     std::ifstream status(dir / "STATUS.TXT");
