@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
+#include <sys/wait.h>
 
 #include "loader_files.h"
 #include "pcemu.h"
