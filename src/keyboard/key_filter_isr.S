@@ -8,22 +8,23 @@
  * acknowledged here (a pulse on bit 7 of port 61h, then a non-specific EOI)
  * and never reaches the BIOS.
  *
- * It uses one word of the interrupted stack, reaches saved_key_vector
- * through CS, and never enables interrupts.
+ * Its one word of the interrupted stack holds the FLAGS it was entered
+ * with, which the comparison spoils; AX waits in a word of its own. Both
+ * that word and saved_key_vector are reached through CS, and nothing is
+ * addressed through SP, so the handler depends neither on the interrupted
+ * code's DS nor on the upper half of its ESP. Interrupts stay disabled.
  */
 	.code16
 	.section .text.key_filter_isr,"ax"
 	.globl	key_filter_isr
 	.type	key_filter_isr, @function
 key_filter_isr:
-	pushw	%ax
+	pushfw
+	movw	%ax, %cs:.Lsaved_ax
 	inb	$0x60, %al
 	cmpb	$0x01, %al
+	movw	%cs:.Lsaved_ax, %ax	/* MOV keeps the comparison's flags */
 	jne	.Ldrop
-	popw	%ax
-	/* FLAGS as the CPU entered us: the interrupted FLAGS, IF and TF clear. */
-	pushw	4(%esp)
-	andw	$0xFCFF, (%esp)
 	popfw
 	ljmp	*%cs:saved_key_vector
 
@@ -36,6 +37,11 @@ key_filter_isr:
 	outb	%al, $0x61
 	movb	$0x20, %al
 	outb	%al, $0x20
-	popw	%ax
+	movw	%cs:.Lsaved_ax, %ax
+	popfw
 	iret
 	.size	key_filter_isr, . - key_filter_isr
+
+	.section .bss.key_filter_isr,"aw",@nobits
+.Lsaved_ax:
+	.skip	2
