@@ -52,6 +52,23 @@ TEST(Pcemu, KeyboardBufferAndShiftState)
     EXPECT_TRUE(r.pc.key_buffer().empty());
 }
 
+// The BIOS keyboard handler's special keys, pressed while RETRACE runs:
+// each is recorded, and Ctrl-Break and Ctrl-C leave their words in the buffer.
+TEST(Pcemu, SpecialKeysAreRecordedByTheBiosHandler)
+{
+    pcemu::Config config;
+    const char* keys[] = {"ctrl-alt-del", "ctrl-break", "pause", "printscreen", "sysrq", "ctrl-c"};
+    for (int i = 0; i < 6; ++i)
+        config.keys.push_back({0.1 + 0.2 * i, keys[i]});
+    DosRun r("RETRACE", config);
+    ASSERT_EQ(r.pc.stop_reason(), pcemu::Stop::exited) << r.pc.error();
+    std::vector<std::string> seen;
+    for (const pcemu::Event& e : r.pc.events())
+        seen.push_back(e.what);
+    EXPECT_EQ(seen, std::vector<std::string>(keys, keys + 5));
+    EXPECT_EQ(r.pc.key_buffer(), (std::vector<uint16_t>{0x0000, 0x2E03}));
+}
+
 TEST(Pcemu, MemoryArenaAndItsErrors)
 {
     pcemu::Config config;
