@@ -31,8 +31,7 @@ void keyboard_isr();
 void driver_function();
 uint8_t timer_tick();  // 1: chain to the BIOS timer handler this time
 
-extern FarPtr saved_timer_vector;
-extern FarPtr saved_keyboard_vector;
+extern FarPtr saved_vector[2];  // vectors 8 and 9 as the driver found them
 
 // ---- opl.cpp: the OPL2 chip -----------------------------------------------------
 

@@ -3,8 +3,6 @@
 #include "driver.h"
 
 HostCall host_call;
-FarPtr saved_timer_vector;
-FarPtr saved_keyboard_vector;
 
 enum : uint16_t {
     VERSION = 0x0100,  // 1.00
@@ -47,6 +45,11 @@ uint8_t timer_tick()
     return 1;
 }
 
+// Vectors 8 and 9, the handlers the driver puts there, and what it found.
+static const uint8_t hooked_vector[2] = {TIMER_VECTOR, KEYBOARD_VECTOR};
+static void (*const handler[2])() = {timer_isr, keyboard_isr};
+FarPtr saved_vector[2];
+
 static bool initialise()
 {
     if (!opl_detect())
@@ -54,12 +57,12 @@ static bool initialise()
     opl_reset();
     song_reset();
     if (!hooked) {
-        saved_timer_vector = get_vector(TIMER_VECTOR);
-        saved_keyboard_vector = get_vector(KEYBOARD_VECTOR);
         chain_counter = 0;
         clock_divisor = bios_divisor;
-        set_vector(TIMER_VECTOR, FarPtr{near_offset(reinterpret_cast<void*>(timer_isr)), code_segment()});
-        set_vector(KEYBOARD_VECTOR, FarPtr{near_offset(reinterpret_cast<void*>(keyboard_isr)), code_segment()});
+        for (uint8_t i = 0; i < 2; ++i) {
+            saved_vector[i] = get_vector(hooked_vector[i]);
+            set_vector(hooked_vector[i], FarPtr{near_offset(reinterpret_cast<void*>(handler[i])), code_segment()});
+        }
         hooked = true;
     }
     return true;
@@ -71,11 +74,10 @@ static void shut_down()
     if (!hooked)
         return;
     pit_program(bios_divisor);
-    set_vector(TIMER_VECTOR, saved_timer_vector);
-    set_vector(KEYBOARD_VECTOR, saved_keyboard_vector);
+    for (uint8_t i = 0; i < 2; ++i)
+        set_vector(hooked_vector[i], saved_vector[i]);
     hooked = false;
 }
-
 
 void driver_function()
 {

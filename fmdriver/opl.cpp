@@ -17,14 +17,38 @@ enum : uint16_t { TIMER_READS = 2048 };
 
 static uint16_t status_port() { return uint16_t(base_port + 8); }
 
-static void status_reads(uint8_t n)
+// n reads of the status port in one string instruction: each is a whole
+// I/O bus cycle, as a loop of INs would be, at a fraction of the
+// instructions. The bytes read land in a scratch buffer.
+static uint8_t status_bytes[DATA_READS];
+
+static void status_reads(uint16_t n)
 {
-    while (n--)
-        inb(status_port());
+    uint8_t* to = status_bytes;
+    asm volatile("rep insb" : "+D"(to), "+c"(n) : "d"(status_port()) : "memory");
+}
+
+// The levels (40h..55h) and F-number low bytes (A0h..A8h) as the chip holds
+// them: most notes repeat these, and a value the chip has already is not
+// sent again.
+static uint8_t shadow[0x16 + OPL_CHANNELS];
+
+static uint8_t* shadow_of(uint8_t reg)
+{
+    if (reg >= 0x40 && reg <= 0x55)
+        return &shadow[reg - 0x40];
+    if (reg >= 0xA0 && reg <= 0xA8)
+        return &shadow[reg - 0xA0 + 0x16];
+    return nullptr;
 }
 
 void opl_write(uint8_t reg, uint8_t value)
 {
+    if (uint8_t* held = shadow_of(reg)) {
+        if (*held == value)
+            return;
+        *held = value;
+    }
     outb(status_port(), reg);
     status_reads(INDEX_READS);
     outb(uint16_t(base_port + 9), value);
@@ -38,23 +62,26 @@ static uint8_t timer_flags() { return inb(status_port()) & 0xE0; }
 // there shows IRQ and timer 1 (C0h) soon after, and nothing before.
 bool opl_detect()
 {
-    opl_write(0x04, 0x60);  // mask and stop both timers
-    opl_write(0x04, 0x80);  // clear the flags
+    static const uint8_t stop[2][2] = {{0x04, 0x60}, {0x04, 0x80}};  // mask and stop both timers, clear the flags
+    static const uint8_t start[2][2] = {{0x02, 0xFF}, {0x04, 0x21}};  // timer 1 from FFh, timer 2 masked
+    for (const auto& w : stop)
+        opl_write(w[0], w[1]);
     bool found = timer_flags() == 0;
-    opl_write(0x02, 0xFF);
-    opl_write(0x04, 0x21);  // start timer 1, mask timer 2
+    for (const auto& w : start)
+        opl_write(w[0], w[1]);
     uint16_t reads = TIMER_READS;
     while (timer_flags() != 0xC0 && --reads)
         ;
-    found = found && reads != 0;
-    opl_write(0x04, 0x60);
-    opl_write(0x04, 0x80);
-    return found;
+    for (const auto& w : stop)
+        opl_write(w[0], w[1]);
+    return found && reads != 0;
 }
 
 // Every register to 0, then waveform select enabled (test register 01h).
 void opl_reset()
 {
+    for (uint8_t& held : shadow)
+        held = 0xFF;  // not known: sent
     for (uint8_t reg = 0x01; reg <= 0xF5; ++reg)
         opl_write(reg, 0);
     opl_write(0x01, 0x20);
@@ -103,7 +130,7 @@ void opl_pitch(uint8_t channel, uint16_t block_fnum, bool key_on)
 
 // The chip sounds fnum * 49,716 / 2^(20 - block) Hz. Each MIDI note gets the
 // lowest block whose F-number fits 10 bits; the notes above the chip's top
-// (block 7, F-number 1023, 6,208 Hz) sound an octave lower.
+// (block 7, F-number 1023, 6,208 Hz) sound in their highest octave below it.
 struct NoteTable {
     uint16_t block_fnum[128];
 };
@@ -161,9 +188,8 @@ uint16_t block_fnum(int16_t pitch)
 // Every channel keyed off, every operator at full attenuation, the drums off.
 void opl_silence()
 {
-    for (uint8_t ch = 0; ch < OPL_CHANNELS; ++ch)
-        opl_write(uint8_t(0xB0 + ch), 0);
     for (uint8_t ch = 0; ch < OPL_CHANNELS; ++ch) {
+        opl_write(uint8_t(0xB0 + ch), 0);
         opl_write(uint8_t(0x40 + modulator_of(ch)), 0x3F);
         opl_write(uint8_t(0x43 + modulator_of(ch)), 0x3F);
     }
