@@ -349,9 +349,11 @@ Stop Machine::run(uint64_t until_linear)
             stop(Stop::error, text);
             break;
         }
-        if (!done_ && until_linear != NO_ADDRESS &&
-            lin(uint16_t(reg(UC_X86_REG_CS)), uint16_t(reg(UC_X86_REG_IP))) == until_linear)
+        uint32_t pc = lin(uint16_t(reg(UC_X86_REG_CS)), uint16_t(reg(UC_X86_REG_IP)));
+        if (!done_ && until_linear != NO_ADDRESS && pc == until_linear)
             stop(Stop::returned);
+        else if (!done_ && !stopped_in_hook_ && !idle_ && read8(pc - 1) == 0xF4)
+            idle_ = true;  // HLT: Unicorn returns after it; the CPU waits for an interrupt
     }
     return stop_reason;
 }

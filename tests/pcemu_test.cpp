@@ -115,6 +115,14 @@ TEST(Pcemu, RetraceAtTheModesRefreshRate)
         EXPECT_NEAR(t[i] - t[i - 1], 1 / 60.0, 1e-5) << i;
 }
 
+TEST(Pcemu, HltWaitsForTheNextInterrupt)
+{
+    DosRun r("HALT");
+    ASSERT_EQ(r.pc.stop_reason(), pcemu::Stop::exited) << r.pc.error();
+    EXPECT_EQ(r.pc.bios_ticks(), 18);
+    EXPECT_NEAR(r.pc.seconds(), 18 * 65536 / 1193182.0, 0.001);
+}
+
 TEST(Pcemu, AServiceTheMachineLacksStopsTheRun)
 {
     DosRun r("BADCALL");
