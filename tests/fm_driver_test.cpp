@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "cmf_fixture.h"
 #include "fm_show.h"
@@ -205,6 +206,137 @@ TEST(FmDriver, MarkersAndTheEndOfTheTrackInTheStatusByte)
     ASSERT_EQ(p.chip.off.size(), 2u);  // both notes released at the end
     for (const cmf::KeyOff& k : p.chip.off)
         EXPECT_NEAR(double(k.time_ns) * 1e-9, end, SONG_TICK);
+}
+
+// FFFFh at a port where no chip answers: AX = 0, no vector taken, the show
+// runs silent.
+TEST(FmDriver, NoChipAtThePortTakesNoVector)
+{
+    fm_show::Show show({});
+    ASSERT_EQ(show.pc->run_to("fm_init"), pcemu::Stop::breakpoint) << show.pc->error();
+    show.pc->write("sb_base_port", 0x240);  // nothing there
+    ASSERT_EQ(show.run(), pcemu::Stop::exited) << show.pc->error();
+    EXPECT_EQ(show.pc->exit_status(), 0);
+    EXPECT_EQ(show.pc->read("no_music", 2), 1u);
+    for (const pcemu::VectorChange& v : show.pc->vector_changes())
+        EXPECT_NE(v.vector, 8);
+}
+
+// One driver call through the host's fm_call, its register block in
+// fade_buffer (unused until the fade): BX the function, AX, DX, CX, DI.
+struct DriverRegs {
+    uint16_t ax, bx, cx, dx, di, flags;
+};
+
+DriverRegs driver_call(pcemu::Pc& pc, uint16_t function, uint16_t ax = 0, uint16_t dx = 0, uint16_t cx = 0,
+                       uint16_t di = 0)
+{
+    const uint32_t at = pc.linear("fade_buffer");
+    const uint16_t in[6] = {ax, function, cx, dx, di, 0};
+    for (int i = 0; i < 6; ++i)
+        pc.poke16(at + 2 * i, in[i]);
+    pc.call("fm_call", {at - pc.load_segment() * 16u});
+    return {pc.peek16(at), function, cx, pc.peek16(at + 6), di, pc.peek16(at + 10)};
+}
+
+// The functions the show never calls: version, BIOS clock divisor,
+// transposition, the channel attenuation table, a direct note and a direct
+// register write, pause and resume, and the two numbers that are errors.
+TEST(FmDriver, FunctionsOfItsOwn)
+{
+    fm_show::Show show({});
+    ASSERT_EQ(show.pc->run_to("start_song"), pcemu::Stop::breakpoint) << show.pc->error();
+    pcemu::Pc& pc = *show.pc;
+    auto ax = [&](uint16_t f, uint16_t a = 0, uint16_t d = 0, uint16_t c = 0, uint16_t i = 0) {
+        return driver_call(pc, f, a, d, c, i).ax;
+    };
+    EXPECT_EQ(ax(0), 0x0100);
+    EXPECT_EQ(ax(3, 0x8000), 0);
+    EXPECT_EQ(ax(3, 0), 0x8000);
+    EXPECT_EQ(ax(5, 2), 0);
+
+    size_t from = show.opl_log().size();
+    EXPECT_EQ(ax(14, 0, 60, 127, 0), 0);  // channel 0, note 60, velocity 127
+    EXPECT_EQ(ax(5, 0), 2);
+    ax(14, 0, 60, 0, 0);
+    cmf::Chip chip = cmf::replay(show.opl_log(), from);
+    ASSERT_EQ(chip.on.size(), 1u);
+    EXPECT_NEAR(cmf::cents(chip.on[0].hz, 62), 0, 3);
+    ASSERT_EQ(chip.off.size(), 1u);
+    const uint8_t full = chip.on[0].level & 0x3F;
+
+    const DriverRegs table = driver_call(pc, 12);
+    pc.poke8(uint32_t(table.dx) * 16 + table.ax, 16);  // channel 0: 16 steps softer
+    from = show.opl_log().size();
+    ax(14, 0, 60, 127, 0);
+    chip = cmf::replay(show.opl_log(), from);
+    ASSERT_EQ(chip.on.size(), 1u);
+    EXPECT_EQ(chip.on[0].level & 0x3F, full + 16);
+
+    EXPECT_EQ(ax(14, 0x08, 0x40, 0, 1), 0);  // a register: 08h = 40h
+    EXPECT_EQ(show.opl_registers()[0x08], 0x40);
+
+    EXPECT_EQ(ax(9), 0);  // pause releases the note
+    EXPECT_EQ(show.opl_registers()[0xB0 + chip.on[0].channel] & 0x20, 0);
+    EXPECT_EQ(ax(10), 0);
+
+    for (uint16_t f : {11, 13, 15}) {
+        const DriverRegs r = driver_call(pc, f);
+        EXPECT_EQ(r.ax, 0xFFFF) << f;
+        EXPECT_EQ(r.flags & 1, 1) << f;
+    }
+    const DriverRegs bad = driver_call(pc, 14, 0, 0, 0, 2);
+    EXPECT_EQ(bad.ax, 0xFFFF);
+    EXPECT_EQ(bad.flags & 1, 1);
+}
+
+// A far call straight into the driver with every register set to a pattern:
+// all but the results come back as they were, 32-bit halves, segment
+// registers, the interrupt and direction flags included.
+TEST(FmDriver, KeepsEveryRegisterButItsResults)
+{
+    fm_show::Show show({});
+    ASSERT_EQ(show.pc->run_to("start_song"), pcemu::Stop::breakpoint) << show.pc->error();
+    pcemu::Pc& pc = *show.pc;
+    const uint32_t at = pc.linear("fade_buffer");
+    const uint16_t driver = show.driver_segment();
+    const uint8_t far_call[] = {0x9A, 0x00, 0x00, uint8_t(driver), uint8_t(driver >> 8)};
+    for (size_t i = 0; i < sizeof far_call; ++i)
+        pc.poke8(uint32_t(at + i), far_call[i]);
+    const struct {
+        uint16_t function;
+        bool far_result;  // DX:AX
+    } cases[] = {{0, false}, {1, true}, {5, false}, {12, true}, {11, false}};
+    const int regs[] = {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP,
+                        UC_X86_REG_ESP, UC_X86_REG_DS,  UC_X86_REG_ES,  UC_X86_REG_FS,  UC_X86_REG_GS};
+    for (const auto& c : cases) {
+        std::map<int, uint32_t> before;
+        pc.set_reg(UC_X86_REG_EAX, 0xA5A50000u);
+        pc.set_reg(UC_X86_REG_EDX, 0x5A5A0000u);
+        pc.set_reg(UC_X86_REG_EBX, 0x3C3C0000u | c.function);
+        pc.set_reg(UC_X86_REG_ECX, 0xC3C30000u);
+        pc.set_reg(UC_X86_REG_ESI, 0x12345678u);
+        pc.set_reg(UC_X86_REG_EDI, 0x87650000u);
+        pc.set_reg(UC_X86_REG_EBP, 0x0F0F0F0Fu);
+        pc.set_reg(UC_X86_REG_FS, 0x1357);
+        pc.set_reg(UC_X86_REG_GS, 0x2468);
+        pc.set_reg(UC_X86_REG_EFLAGS, 0x0602);  // IF and DF set
+        for (int r : regs)
+            before[r] = pc.reg(r);
+        pc.set_reg(UC_X86_REG_CS, at >> 4);
+        pc.set_reg(UC_X86_REG_EIP, at & 15);
+        ASSERT_EQ(pc.machine().run(at + sizeof far_call), pcemu::Stop::returned) << pc.error();
+        for (int r : regs)
+            EXPECT_EQ(pc.reg(r), before[r]) << "function " << c.function << ", register " << r;
+        EXPECT_EQ(pc.reg(UC_X86_REG_EAX) >> 16, 0xA5A5u) << "function " << c.function;
+        if (c.function == 0)
+            EXPECT_EQ(pc.reg(UC_X86_REG_EAX) & 0xFFFF, 0x0100u);
+        if (!c.far_result)
+            EXPECT_EQ(pc.reg(UC_X86_REG_EDX), 0x5A5A0000u) << "function " << c.function;
+        else
+            EXPECT_EQ(pc.reg(UC_X86_REG_EDX) >> 16, 0x5A5Au) << "function " << c.function;
+        EXPECT_EQ(pc.reg(UC_X86_REG_EFLAGS) & 0x0600, 0x0600u) << "function " << c.function;
+    }
 }
 
 // ---- The carried song, over the whole show -------------------------------------------
