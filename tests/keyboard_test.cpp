@@ -1,7 +1,8 @@
 // The Esc-only keyboard filter of LOADER.EXE on pcemu: key events at set
-// emulated times in every phase of the show (drawing from about 0.01 s to
-// 3.2 s, then the wait until Esc, the 2.17 s fade, the 0.3 s slide of the
-// closing screen), and the handler's two paths on a small interrupted loop.
+// emulated times in every phase of the show (drawing from 0.01 s for well
+// over a second, then the wait until Esc, the 2.17 s fade, the 0.31 s slide
+// of the closing screen), and the handler's two paths on a small
+// interrupted loop.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -70,7 +71,7 @@ void add_keys(pcemu::Config& c, double at, const std::vector<std::string>& keys)
 TEST(KeyFilter, OnlyEscMakeCodesReachTheBiosInEveryPhase)
 {
     pcemu::Config c;
-    for (double at : {1.0, 4.0, 7.0, 8.25})  // drawing, waiting, fade, closing
+    for (double at : {0.3, 4.0, 7.0, 8.25})  // drawing, waiting, fade, closing
         add_keys(c, at, other_keys);
     for (double at : {6.0, 6.5, 6.53, 6.56})
         c.keys.push_back({at, "raw:01"});
@@ -78,6 +79,8 @@ TEST(KeyFilter, OnlyEscMakeCodesReachTheBiosInEveryPhase)
     Show s(c);
 
     EXPECT_EQ(s.pc.exit_status(), 0);
+    EXPECT_GT(s.pc.first_wait_frame().time, 0.4) << "the drawing's keys came after it";
+    EXPECT_LT(s.pc.first_wait_frame().time, 4.0) << "the wait's keys came during the drawing";
     EXPECT_NEAR(s.fade_at, 6.0, 0.001) << "the wait did not end on the first Esc";
     EXPECT_TRUE(s.picture_drawn());
     EXPECT_EQ(s.pc.key_buffer(), std::vector<uint16_t>(4, ESC));
@@ -104,7 +107,7 @@ TEST(KeyFilter, OnlyEscMakeCodesReachTheBiosInEveryPhase)
 TEST(KeyFilter, EscDuringTheDrawingEndsTheWaitAtOnce)
 {
     pcemu::Config c;
-    c.keys = {{1.0, "esc"}};
+    c.keys = {{0.3, "esc"}};
     Show s(c);
     EXPECT_TRUE(s.picture_drawn());
     EXPECT_EQ(s.pc.service_calls().at("16/01"), 1u);
@@ -138,7 +141,7 @@ TEST(KeyFilter, AStormOfScanCodesEndsNothingAndLosesNothing)
 {
     const Storm storms[] = {
         {"through drawing, wait and fade", {}, {{0.5, 6.5}, {7.2, 9.0}}, 7.0},
-        {"typed ahead, during the drawing", {"x", "y"}, {{0.5, 2.5}}, 2.8},
+        {"typed ahead: through drawing and fade", {"x", "y"}, {{0.3, 3.5}}, 3.6},
     };
     for (const Storm& storm : storms) {
         SCOPED_TRACE(storm.name);
@@ -159,12 +162,13 @@ TEST(KeyFilter, AStormOfScanCodesEndsNothingAndLosesNothing)
 
         EXPECT_GT(bytes, 1000u);
         EXPECT_EQ(s.pc.exit_status(), 0);
+        EXPECT_LT(s.pc.first_wait_frame().time, storm.spans[0].second) << "the storm ended with the drawing";
         EXPECT_TRUE(s.picture_drawn());
         std::vector<uint16_t> expected;
         for (const std::string& k : storm.type_ahead)
             expected.push_back(*pcemu::key_word(k));
-        if (storm.type_ahead.empty())
-            EXPECT_NEAR(s.fade_at, storm.esc_at, 0.001);
+        // The wait ends on Esc, or at once on what was typed ahead.
+        EXPECT_NEAR(s.fade_at, storm.type_ahead.empty() ? storm.esc_at : s.pc.first_wait_frame().time, 0.001);
         expected.push_back(ESC);
         EXPECT_EQ(s.pc.key_buffer(), expected);
         EXPECT_EQ(s.events("kbd-ack"), bytes + 1) << "the storm's bytes and Esc's break code";
