@@ -152,12 +152,13 @@ void Machine::on_code(uc_engine* uc, uint64_t address, uint32_t, void* user)
 {
     Machine* m = static_cast<Machine*>(user);
     ++m->icount_;
-    if (!m->watched_.empty() && m->watched_[address])
-        m->watch_hit(address);
     if (m->icount_ > m->stop_at_) {  // this one has not run: stop_at_ have
         m->stopped_in_hook_ = true;
         uc_emu_stop(uc);
+        return;  // a watch counts it when it runs, after any interrupt taken here
     }
+    if (!m->watched_.empty() && m->watched_[address])
+        m->watch_hit(address);
 }
 
 void Machine::on_code_profile(uc_engine* uc, uint64_t address, uint32_t size, void* user)
