@@ -13,7 +13,7 @@
 //   EXPECT_EQ(pc.exit_status(), 0);
 //
 // Routines of the binary can be driven one by one: run_to("show_main")
-// stops at a routine's entry, call("put_pixel", {x, y, c}) pushes cdecl
+// stops at a routine's entry, call("select_bank", {bank}) pushes cdecl
 // 4-byte arguments and a return address that ends the call, and returns EAX.
 #pragma once
 

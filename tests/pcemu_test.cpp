@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <unicorn/unicorn.h>
+
 #include "pcemu.h"
 
 namespace {
@@ -155,7 +157,10 @@ TEST(Pcemu, CallsRoutinesOfTheBinaryByName)
     EXPECT_EQ(pc.read("svga_present"), 1u);
     pc.call("set_graphics_mode");
     ASSERT_EQ(pc.mode_sets().back().mode, 0x101);
-    pc.call("put_pixel", {639, 479, 0x1234});
+    pc.set_reg(UC_X86_REG_EAX, 639);  // put_pixel takes x, y and colour in registers
+    pc.set_reg(UC_X86_REG_EDX, 479);
+    pc.set_reg(UC_X86_REG_ECX, 0x1234);
+    pc.call("put_pixel");
     EXPECT_EQ(pc.frame().pixels[479 * 640 + 639], 0x34);
     EXPECT_EQ(pc.bank_switches().back().write_base, 4u << 16);
     pc.write("svga_present", 0);

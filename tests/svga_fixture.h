@@ -32,6 +32,16 @@ struct SvgaPc {
         return pc->call(routine, args);
     }
 
+    // put_pixel takes x, y and colour in AX, DX and CX; the upper halves of
+    // EAX, EDX and ECX hold garbage, which it must not read.
+    uint32_t put_pixel(int16_t x, int16_t y, uint16_t colour)
+    {
+        pc->set_reg(UC_X86_REG_EAX, 0xDEAD0000u | uint16_t(x));
+        pc->set_reg(UC_X86_REG_EDX, 0xBEEF0000u | uint16_t(y));
+        pc->set_reg(UC_X86_REG_ECX, 0xF00D0000u | colour);
+        return call("put_pixel");
+    }
+
     // The adapter record's fields by their offset.
     enum Field : uint32_t {
         bank_routine = 0, current_bank = 4, adapter_found = 6, is_tseng = 8, is_et4000 = 10,

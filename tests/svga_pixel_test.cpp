@@ -17,10 +17,6 @@ struct GraphicsPc : SvgaPc {
         switches_at_mode = bank_switches();
     }
     size_t switches_since_mode() const { return bank_switches() - switches_at_mode; }
-    uint32_t put_pixel(int16_t x, int16_t y, uint16_t colour)
-    {
-        return call("put_pixel", {uint32_t(uint16_t(x)), uint32_t(uint16_t(y)), colour});
-    }
     size_t switches_at_mode = 0;
 };
 
@@ -108,8 +104,8 @@ TEST(PutPixel, DropsPixelsOffTheScreenAndBeforeTheMode)
     SvgaPc before("vesa");
     before.call("detect_adapter");
     const size_t switches = before.bank_switches();
-    before.call("put_pixel", {0, 0, 0x55});
-    before.call("put_pixel", {100, 100, 0x55});
+    before.put_pixel(0, 0, 0x55);
+    before.put_pixel(100, 100, 0x55);
     EXPECT_EQ(before.bank_switches(), switches);
     EXPECT_EQ(before.field(SvgaPc::current_bank), 0u);
     EXPECT_EQ(std::count(before.video_memory().begin(), before.video_memory().end(), 0x55), 0);

@@ -100,6 +100,20 @@ static inline void far_write16(FarPtr p, uint16_t v)
                  : : "r"(p.seg), "r"(uint32_t(p.off)), "r"(v) : "memory");
 }
 
+// A far item read byte after byte: gs_select puts its segment in GS once
+// (GCC never touches GS either, and interrupt handlers keep it), and each
+// gs_read8 is one load, zero-extended. off is below 64 KB.
+static inline void gs_select(uint16_t seg) { asm volatile("movw %0, %%gs" : : "r"(seg)); }
+
+static inline uint16_t gs_read8(uint32_t off)
+{
+    uint32_t v;
+    asm volatile("movzbl %%gs:(%1), %0" : "=r"(v) : "r"(off));
+    if (v > 0xFF)  // never: saying so spares callers a second extension
+        __builtin_unreachable();
+    return uint16_t(v);
+}
+
 // Copies count bytes, or count words, in ascending order.
 void far_copy(FarPtr dst, FarPtr src, uint16_t count);
 void far_copy_words(FarPtr dst, FarPtr src, uint16_t count);

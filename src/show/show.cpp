@@ -5,30 +5,34 @@
 #include "music/music.h"
 #include "svga/svga.h"
 
-// One put_pixel per pixel, rows top to bottom; each pixel's byte comes from
-// its band, found by five range tests on y.
+// One put_pixel per pixel, rows top to bottom. The five range tests on y
+// pick the row's band; y is the same for the whole row, so they run once a
+// row, and the row's bytes are then read through GS.
 static void draw_picture()
 {
-    const FarPtr band[5] = {far_item(picture_band0), far_item(picture_band1), far_item(picture_band2),
-                            far_item(picture_band3), far_item(picture_band4)};
-    auto pixel = [&](uint16_t k, uint16_t x, uint16_t y) {
-        return far_read8(far_ptr(band[k].seg, uint16_t((y - k * BAND_ROWS) * PICTURE_WIDTH + x)));
-    };
+    const uint8_t* const band[5] = {picture_band0, picture_band1, picture_band2, picture_band3, picture_band4};
     for (uint16_t y = 0; y < 480; ++y) {
-        for (uint16_t x = 0; x < uint16_t(adapter.screen_width); ++x) {
-            uint8_t colour = 0;
-            if (y < 96)
-                colour = pixel(0, x, y);
-            if (y > 95 && y < 192)
-                colour = pixel(1, x, y);
-            if (y > 191 && y < 288)
-                colour = pixel(2, x, y);
-            if (y > 287 && y < 384)
-                colour = pixel(3, x, y);
-            if (y > 383 && y < 480)
-                colour = pixel(4, x, y);
-            put_pixel(int16_t(x), int16_t(y), colour);
-        }
+        uint16_t k = 0;
+        if (y < 96)
+            k = 0;
+        if (y > 95 && y < 192)
+            k = 1;
+        if (y > 191 && y < 288)
+            k = 2;
+        if (y > 287 && y < 384)
+            k = 3;
+        if (y > 383 && y < 480)
+            k = 4;
+        const FarPtr source = far_item(band[k]);
+        gs_select(source.seg);
+        const uint32_t row = uint16_t(source.off + (y - k * BAND_ROWS) * PICTURE_WIDTH);
+        // x from 0 while below screen_width, tested at the loop's end.
+        const uint16_t width = uint16_t(adapter.screen_width);
+        uint16_t x = 0;
+        if (width != 0)
+            do
+                put_pixel(int16_t(x), int16_t(y), gs_read8(row + x));
+            while (++x < width);
     }
 }
 

@@ -1,4 +1,5 @@
-// The 640x480x256 mode, the text mode, and pixels through 64 KB banks.
+// The 640x480x256 mode, the text mode, and bank switching; put_pixel is
+// in put_pixel.S.
 #include "svga/svga.h"
 
 void bank_none(uint16_t) { irq_enable(); }
@@ -29,13 +30,7 @@ void select_bank(uint16_t bank)
     adapter.bank_routine(bank);
 }
 
-void put_pixel(int16_t x, int16_t y, uint16_t colour)
-{
-    if (x < 0 || x >= adapter.screen_width || y < 0 || y >= adapter.screen_height)
-        return;
-    uint32_t address = uint32_t(uint16_t(y)) * uint16_t(adapter.screen_width) + uint16_t(x);
-    uint16_t bank = uint16_t(address >> 16);
-    if (bank != adapter.current_bank)
-        select_bank(bank);
-    far_write8(far_ptr(0xA000, uint16_t(address)), uint8_t(colour));
-}
+// put_pixel (put_pixel.S) reads these fields by their offsets.
+static_assert(__builtin_offsetof(AdapterRecord, current_bank) == 4);
+static_assert(__builtin_offsetof(AdapterRecord, screen_width) == 18);
+static_assert(__builtin_offsetof(AdapterRecord, screen_height) == 20);

@@ -47,7 +47,9 @@ uint16_t bank_test(BankSetter setter, uint8_t first_bank, uint8_t second_bank);
 
 void set_graphics_mode();
 void set_text_mode();
-void put_pixel(int16_t x, int16_t y, uint16_t colour);
+// Called once a pixel, so its arguments come in registers (x in AX, y in
+// DX, colour in CX), not on the stack.
+__attribute__((regparm(3))) void put_pixel(int16_t x, int16_t y, uint16_t colour);
 void select_bank(uint16_t bank);
 
 // Per chipset: the probe (true when the chip answers) and the bank routine.
