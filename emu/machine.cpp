@@ -11,6 +11,20 @@
 
 #include "sound_blaster.h"
 
+// Unicorn 2.0.1 builds and frees a tree of page locks on every guest store
+// to RAM (its check for stores into translated code), although it never
+// takes a page lock: a third of the run went there. Unicorn 2.0.2 drops the
+// tree; these two replace 2.0.1's, which it calls through the PLT, and do
+// what 2.0.2 does.
+extern "C" {
+void* page_collection_lock_x86_64(void*, uint64_t, uint64_t)
+{
+    static uint64_t unused[4];
+    return unused;
+}
+void page_collection_unlock_x86_64(void*) {}
+}
+
 namespace pcemu {
 
 namespace {
