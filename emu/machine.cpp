@@ -315,6 +315,8 @@ Stop Machine::run(uint64_t until_linear)
 {
     if (load_segment == 0 && psp == 0)
         throw std::runtime_error("nothing loaded");
+    if (exit_status >= 0)
+        return Stop::exited;  // the program has ended; nothing runs after INT 21h AH=4Ch
     limit_ = at_seconds(config_.max_seconds);
     done_ = false;
     while (!done_) {
