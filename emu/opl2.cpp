@@ -22,13 +22,13 @@ enum : uint8_t {
     CONTROL_RESET_FLAGS = 0x80,
 };
 
-struct TimerSpec {
+struct TimerBits {
     uint8_t preset_reg;
     uint64_t tick_ns;
     uint8_t mask_bit, start_bit, flag;
 };
 
-const TimerSpec timer_specs[2] = {
+const TimerBits timer_bits[2] = {
     {REG_TIMER1, 80'000, 0x40, 0x01, OPL_STATUS_T1},
     {REG_TIMER2, 320'000, 0x20, 0x02, OPL_STATUS_T2},
 };
@@ -39,14 +39,14 @@ void Opl2::advance(uint64_t now)
 {
     const uint8_t control = regs_[REG_TIMER_CONTROL];
     for (int i = 0; i < 2; ++i) {
-        const TimerSpec& spec = timer_specs[i];
+        const TimerBits& bits = timer_bits[i];
         Timer& timer = timers_[i];
         if (!timer.started || timer.next_overflow_ns > now)
             continue;
-        const uint64_t period = (256 - regs_[spec.preset_reg]) * spec.tick_ns;
+        const uint64_t period = (256 - regs_[bits.preset_reg]) * bits.tick_ns;
         timer.next_overflow_ns += ((now - timer.next_overflow_ns) / period + 1) * period;
-        if (!(control & spec.mask_bit))
-            flags_ |= spec.flag;
+        if (!(control & bits.mask_bit))
+            flags_ |= bits.flag;
     }
 }
 
@@ -59,11 +59,11 @@ void Opl2::write_timer_control(uint8_t value, uint64_t now)
     const uint8_t before = regs_[REG_TIMER_CONTROL];
     regs_[REG_TIMER_CONTROL] = value;
     for (int i = 0; i < 2; ++i) {
-        const TimerSpec& spec = timer_specs[i];
+        const TimerBits& bits = timer_bits[i];
         Timer& timer = timers_[i];
-        const bool start = value & spec.start_bit;
-        if (start && !(before & spec.start_bit))
-            timer.next_overflow_ns = now + (256 - regs_[spec.preset_reg]) * spec.tick_ns;
+        const bool start = value & bits.start_bit;
+        if (start && !(before & bits.start_bit))
+            timer.next_overflow_ns = now + (256 - regs_[bits.preset_reg]) * bits.tick_ns;
         timer.started = start;
     }
 }
