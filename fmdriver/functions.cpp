@@ -61,7 +61,7 @@ static bool initialise()
         clock_divisor = bios_divisor;
         for (uint8_t i = 0; i < 2; ++i) {
             saved_vector[i] = get_vector(hooked_vector[i]);
-            set_vector(hooked_vector[i], FarPtr{near_offset(reinterpret_cast<void*>(handler[i])), code_segment()});
+            set_vector(hooked_vector[i], near_far(reinterpret_cast<const void*>(handler[i])));
         }
         hooked = true;
     }
