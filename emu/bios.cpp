@@ -103,8 +103,6 @@ void Machine::set_video_mode(const VideoMode& mode, bool keep_memory, bool vbe)
     write8(ACTIVE_PAGE, 0);
     write8(ROWS, uint8_t(mode.text ? mode.height - 1 : 24));
     mode_sets.push_back({seconds(), mode.number, vbe, !mode.text});
-    if (!mode.text)
-        graphics_seen_ = true;
 }
 
 Regs Machine::read_regs() const
@@ -274,7 +272,7 @@ void Machine::int16(Regs& r)
         write16(KBD_HEAD, head >= read16(KBD_END) ? read16(KBD_START) : head);
         return;
     case 0x01:
-        if (graphics_seen_ && first_wait_frame.pixels.empty() && vga_->graphics())
+        if (first_wait_frame.pixels.empty() && vga_->graphics())
             first_wait_frame = frame();
         r.set_flag(ZF, empty);
         if (!empty)

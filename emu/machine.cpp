@@ -317,11 +317,11 @@ Stop Machine::run(uint64_t until_linear)
         throw std::runtime_error("nothing loaded");
     if (exit_status >= 0)
         return Stop::exited;  // the program has ended; nothing runs after INT 21h AH=4Ch
-    limit_ = at_seconds(config_.max_seconds);
+    const uint64_t limit = at_seconds(config_.max_seconds);
     done_ = false;
     while (!done_) {
         advance_devices();
-        if (icount_ >= limit_) {
+        if (icount_ >= limit) {
             stop(Stop::time_limit);
             break;
         }
@@ -332,7 +332,7 @@ Stop Machine::run(uint64_t until_linear)
             deliver(uint8_t(vector), uint16_t(reg(UC_X86_REG_IP)));
             idle_ = false;
         } else if (idle_) {
-            uint64_t next = std::min(next_event(), limit_);
+            uint64_t next = std::min(next_event(), limit);
             if (!enabled || next == NO_EVENT) {
                 stop(Stop::error, "the CPU waits for an interrupt that cannot come");
                 break;
@@ -340,7 +340,7 @@ Stop Machine::run(uint64_t until_linear)
             icount_ = std::max(icount_, next);
             continue;
         }
-        stop_at_ = std::min(next_event(), limit_);
+        stop_at_ = std::min(next_event(), limit);
         if (vector >= 0 && !enabled)
             stop_at_ = std::min(stop_at_, icount_ + 16);  // look again soon after STI
         // Unicorn takes the linear start address and keeps IP = begin - CS * 16.

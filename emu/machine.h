@@ -69,7 +69,6 @@ public:
     // ---- clock ----
     uint64_t now() const { return icount_; }
     double seconds() const { return double(icount_) / instructions_per_second_; }
-    double seconds_at(uint64_t icount) const { return double(icount) / instructions_per_second_; }
     uint64_t nanoseconds() const { return uint64_t(seconds() * 1e9); }
     double instructions_per_second() const { return instructions_per_second_; }
     uint64_t at_seconds(double s) const { return uint64_t(s * instructions_per_second_); }
@@ -213,10 +212,7 @@ private:
     bool stopped_in_hook_ = false;
     bool idle_ = false;
     bool repeat_trap_ = false;
-    bool running_ = false;
     bool done_ = false;
-    uint64_t limit_ = NO_EVENT;
-    bool graphics_seen_ = false;
 
     Bus bus_;
     Pic pic_;
