@@ -32,13 +32,6 @@ static inline void outb(uint16_t port, uint8_t v)
     asm volatile("outb %0, %1" : : "a"(v), "Nd"(port));
 }
 
-static inline uint16_t inw(uint16_t port)
-{
-    uint16_t v;
-    asm volatile("inw %1, %0" : "=a"(v) : "Nd"(port));
-    return v;
-}
-
 static inline void outw(uint16_t port, uint16_t v)
 {
     asm volatile("outw %0, %1" : : "a"(v), "Nd"(port));
@@ -155,7 +148,7 @@ struct BiosRegs {
     uint16_t ax, bx, cx, dx, si, di, bp, ds, es, flags;
 };
 
-enum : uint16_t { FLAG_CF = 0x0001, FLAG_ZF = 0x0040, FLAG_IF = 0x0200 };
+enum : uint16_t { FLAG_CF = 0x0001, FLAG_ZF = 0x0040 };
 
 // The one way into the BIOS and DOS: INT int_no with *in, results in *out.
 void intcall(uint8_t int_no, const BiosRegs* in, BiosRegs* out);
