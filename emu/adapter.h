@@ -65,9 +65,8 @@ public:
     virtual bool read_reg(RegFile, uint8_t /*index*/, uint8_t& /*value*/) { return false; }
     virtual bool write_reg(RegFile, uint8_t /*index*/, uint8_t /*value*/) { return false; }
 
-    // Ports of the chipset outside the VGA's (Tseng's 3CDh, ...): the core
-    // routes each to in()/out().
-    virtual std::vector<uint16_t> extra_ports() const { return {}; }
+    // The ports between 3C0h and 3CFh that the VGA itself does not use
+    // (Tseng's 3CDh): a port the chip lacks reads FFh and ignores writes.
     virtual uint8_t in(uint16_t /*port*/) { return 0xFF; }
     virtual void out(uint16_t /*port*/, uint8_t /*value*/) {}
 

@@ -71,8 +71,6 @@ Vga::Vga(Machine& m, std::unique_ptr<Adapter> adapter)
     bus.attach(0x3C0, 16, this);
     bus.attach(0x3D4, 2, this);
     bus.attach(0x3DA, 1, this);
-    for (uint16_t port : adapter_->extra_ports())
-        bus.attach(port, 1, this);
     set_mode(VGA_TEXT_03, false);
 }
 
@@ -247,9 +245,7 @@ uint8_t Vga::in(uint16_t port)
     }
     case 0x3CC:
         return misc_;
-    default:
-        if (port >= 0x3C0 && port <= 0x3CF && port != 0x3CD)
-            return 0xFF;
+    default:  // 3C0h-3CFh ports the VGA does not use: the chipset's (Tseng's 3CDh)
         return adapter_->in(port);
     }
 }
@@ -300,8 +296,6 @@ void Vga::out(uint16_t port, uint8_t value)
             dac_step_ = 0, ++dac_write_;
         return;
     default:
-        if (port >= 0x3C0 && port <= 0x3CF && port != 0x3CD)
-            return;
         adapter_->out(port, value);
     }
 }
