@@ -27,16 +27,7 @@ struct Show {
         EXPECT_EQ(pc.run(), pcemu::Stop::exited) << pc.error();
     }
     // The whole picture was on the screen when the wait began.
-    bool picture_drawn() const
-    {
-        std::vector<uint8_t> picture;
-        for (int band = 0; band < 5; ++band) {
-            std::vector<uint8_t> b =
-                loader_files::read_file(loader_files::content_path("band" + std::to_string(band) + ".bin"));
-            picture.insert(picture.end(), b.begin(), b.end());
-        }
-        return pc.first_wait_frame().pixels == picture;
-    }
+    bool picture_drawn() const { return pc.first_wait_frame().pixels == loader_files::embedded_picture(); }
     size_t events(const std::string& what) const
     {
         size_t n = 0;

@@ -20,6 +20,17 @@ inline std::vector<uint8_t> read_file(const std::string& path)
 inline std::string exe_path() { return LOADER_BUILD_DIR "/LOADER.EXE"; }
 inline std::string content_path(const std::string& item) { return LOADER_CONTENT_DIR "/" + item; }
 
+// The picture as the build embeds it: its five bands, rows 0 to 479.
+inline std::vector<uint8_t> embedded_picture()
+{
+    std::vector<uint8_t> picture;
+    for (int band = 0; band < 5; ++band) {
+        const std::vector<uint8_t> bytes = read_file(content_path("band" + std::to_string(band) + ".bin"));
+        picture.insert(picture.end(), bytes.begin(), bytes.end());
+    }
+    return picture;
+}
+
 struct Symbol {
     uint32_t address = 0, size = 0;
 };

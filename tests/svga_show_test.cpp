@@ -10,17 +10,6 @@
 
 namespace {
 
-std::vector<uint8_t> embedded_picture()
-{
-    std::vector<uint8_t> picture;
-    for (int band = 0; band < 5; ++band) {
-        const std::vector<uint8_t> bytes =
-            loader_files::read_file(loader_files::content_path("band" + std::to_string(band) + ".bin"));
-        picture.insert(picture.end(), bytes.begin(), bytes.end());
-    }
-    return picture;
-}
-
 class Show : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Show, DrawsThePictureWithFiveBankSwitches)
@@ -36,7 +25,7 @@ TEST_P(Show, DrawsThePictureWithFiveBankSwitches)
     const pcemu::Frame& frame = pc.first_wait_frame();
     ASSERT_EQ(frame.width, 640u);
     ASSERT_EQ(frame.height, 480u);
-    const std::vector<uint8_t> picture = embedded_picture();
+    const std::vector<uint8_t> picture = loader_files::embedded_picture();
     ASSERT_EQ(picture.size(), 640u * 480u);
     EXPECT_TRUE(frame.pixels == picture) << "the frame differs from the embedded picture";
 
