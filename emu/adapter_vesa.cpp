@@ -29,7 +29,7 @@ public:
         const char oem[] = "pcemu VESA";
         for (unsigned i = 0; i < sizeof oem; ++i)
             m.write8(Machine::lin(VGA_ROM_SEGMENT, OEM_STRING) + i, uint8_t(oem[i]));
-        m.write16(Machine::lin(VGA_ROM_SEGMENT, MODE_LIST), 0x0101);
+        m.write16(Machine::lin(VGA_ROM_SEGMENT, MODE_LIST), MODE_101.number);
         m.write16(Machine::lin(VGA_ROM_SEGMENT, MODE_LIST + 2), 0xFFFF);
     }
 
@@ -52,12 +52,11 @@ public:
             r.set_ax(info_status_);
             return true;
         case 0x02:
-            if ((r.bx() & 0x1FF) != 0x101) {
+            if ((r.bx() & 0x1FF) != MODE_101.number) {
                 r.set_ax(VBE_FAILED);
                 return true;
             }
-            mode_ = svga_640x480(0x101);
-            vga().machine().set_video_mode(mode_, r.bx() & 0x8000, true);
+            vga().machine().set_video_mode(MODE_101, r.bx() & 0x8000, true);
             r.set_ax(VBE_OK);
             return true;
         case 0x05:
@@ -97,9 +96,10 @@ private:
         m.write16(at + 18, uint16_t(Vga::VIDEO_MEMORY / 0x10000));  // in 64 KB blocks
     }
 
+    static inline const VideoMode MODE_101 = svga_640x480(0x101);
+
     uint16_t window_ = 0;
     uint16_t info_status_ = VBE_OK;
-    VideoMode mode_ = svga_640x480(0x101);
 };
 
 }  // namespace
