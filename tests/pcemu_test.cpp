@@ -11,6 +11,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include "loader_files.h"
 #include "pcemu.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST(Pcemu, CallsRoutinesOfTheBinaryByName)
     pcemu::Config config;
     config.adapter = "vesa";
     pcemu::Pc pc(config);
-    pc.load(LOADER_BUILD_DIR "/LOADER.EXE");
+    pc.load(loader_files::exe_path());
     ASSERT_EQ(pc.run_to("show_main"), pcemu::Stop::breakpoint) << pc.error();
     pc.call("detect_adapter");
     EXPECT_EQ(pc.read("svga_present"), 1u);
@@ -173,7 +174,7 @@ TEST(Pcemu, PlainVgaGetsTheFailureMessage)
     pcemu::Config config;
     config.adapter = "vga";
     pcemu::Pc pc(config);
-    pc.load(LOADER_BUILD_DIR "/LOADER.EXE");
+    pc.load(loader_files::exe_path());
     pc.run();
     ASSERT_EQ(pc.stop_reason(), pcemu::Stop::exited) << pc.error();
     EXPECT_EQ(pc.exit_status(), 1);
@@ -188,7 +189,7 @@ TEST(Pcemu, CountsInstructionsByRoutine)
     config.type_ahead = {"esc"};
     config.count_routines = true;
     pcemu::Pc pc(config);
-    pc.load(LOADER_BUILD_DIR "/LOADER.EXE");
+    pc.load(loader_files::exe_path());
     pc.run();
     ASSERT_EQ(pc.exit_status(), 0) << pc.error();
     auto by_routine = pc.routine_instructions();
@@ -220,7 +221,7 @@ Command pcemu_command(const std::string& args)
 
 TEST(PcemuCommandLine, BadOptionsAndBadProgramsGetOneLineAndStatusTwo)
 {
-    const std::string exe = LOADER_BUILD_DIR "/LOADER.EXE";
+    const std::string exe = loader_files::exe_path();
     const std::string cut = LOADER_TESTS_DIR "/CUT.EXE";
     {
         std::ofstream f(cut, std::ios::binary);
@@ -237,7 +238,7 @@ TEST(PcemuCommandLine, BadOptionsAndBadProgramsGetOneLineAndStatusTwo)
 
 TEST(PcemuCommandLine, JsonSummaryOfAShow)
 {
-    Command c = pcemu_command("--json --sb none --esc-at 3 " LOADER_BUILD_DIR "/LOADER.EXE");
+    Command c = pcemu_command("--json --sb none --esc-at 3 " + loader_files::exe_path());
     EXPECT_EQ(c.status, 0) << c.err;
     for (const char* field : {"\"exit_status\": 0", "\"stdout_hex\": \"\"", "\"bank_switches\": 5",
                               "\"vectors_restored\": true", "\"pit_restored\": true", "\"opl_writes\": 0"})

@@ -2,6 +2,7 @@
 // sound card and Esc typed ahead.
 #include <gtest/gtest.h>
 
+#include "loader_files.h"
 #include "pcemu.h"
 
 namespace {
@@ -19,7 +20,7 @@ protected:
         config.adapter = "vesa";
         config.type_ahead = {"esc"};
         pc_ = new pcemu::Pc(config);
-        pc_->load(LOADER_BUILD_DIR "/LOADER.EXE");
+        pc_->load(loader_files::exe_path());
         for (const std::string& routine : show_sequence)
             pc_->count_calls(routine);
         pc_->count_calls("music_playing");
