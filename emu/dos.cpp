@@ -309,7 +309,6 @@ void Machine::load(const std::string& path)
     // The environment block, then the program's block with PSP and image.
     uint16_t top = uint16_t(config_.memory_kb * 64);
     uint16_t env = FIRST_MCB + 1;
-    put_mcb(*this, FIRST_MCB, {'M', 0, ENV_PARAGRAPHS});
     uint16_t block = uint16_t(env + ENV_PARAGRAPHS);
     psp = uint16_t(block + 1);
     put_mcb(*this, FIRST_MCB, {'M', psp, ENV_PARAGRAPHS});
