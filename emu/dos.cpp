@@ -109,6 +109,13 @@ static bool walk(const Machine& m, F f)
     }
 }
 
+std::vector<Pc::Block> Machine::memory_blocks() const
+{
+    std::vector<Pc::Block> blocks;
+    walk(*this, [&](uint16_t seg, const Mcb& b) { blocks.push_back({seg, b.owner, b.size}); });
+    return blocks;
+}
+
 static bool is_block(const Machine& m, uint16_t seg)
 {
     bool found = false;

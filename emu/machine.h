@@ -160,6 +160,7 @@ public:
     // ---- BIOS and DOS (bios.cpp, dos.cpp) ----
     void bios_init();
     void dos_init();
+    std::vector<Pc::Block> memory_blocks() const;  // the MCB chain, as far as it is sound
     void service(uint8_t vector);  // a ROM stub's trap
     void set_video_mode(const VideoMode& mode, bool keep_memory, bool vbe);
     void type_ahead(uint16_t key);

@@ -175,22 +175,7 @@ std::vector<uint8_t> Pc::memory(uint32_t a, uint32_t size) const
 uint32_t Pc::reg(int uc_reg) const { return m_->reg(uc_reg); }
 void Pc::set_reg(int uc_reg, uint32_t value) { m_->set_reg(uc_reg, value); }
 
-std::vector<Pc::Block> Pc::memory_blocks() const
-{
-    std::vector<Block> blocks;
-    for (uint16_t seg = FIRST_MCB;;) {
-        uint32_t a = Machine::lin(seg, 0);
-        uint8_t sig = m_->read8(a);
-        if (sig != 'M' && sig != 'Z')
-            break;
-        blocks.push_back({seg, m_->read16(a + 1), m_->read16(a + 3)});
-        if (sig == 'Z')
-            break;
-        seg = uint16_t(seg + 1 + m_->read16(a + 3));
-    }
-    return blocks;
-}
-
+std::vector<Pc::Block> Pc::memory_blocks() const { return m_->memory_blocks(); }
 uint16_t Pc::psp_segment() const { return m_->psp; }
 Machine& Pc::machine() { return *m_; }
 
