@@ -454,9 +454,7 @@ TEST_F(CarriedSong, EveryNoteOnAtItsPitchAndTick)
 // song again, which writes FFh.
 TEST_F(CarriedSong, EndsWithStatusZeroAndTheShowStartsItAgain)
 {
-    std::vector<fm_show::StatusWrite> driver_writes;
-    for (const fm_show::StatusWrite& w : show_->status_writes)
-        driver_writes.push_back(w);
+    const std::vector<fm_show::StatusWrite>& driver_writes = show_->status_writes;
     auto zero = std::find_if(driver_writes.begin(), driver_writes.end(),
                              [](const fm_show::StatusWrite& w) { return w.value == 0; });
     ASSERT_NE(zero, driver_writes.end());
