@@ -166,7 +166,7 @@ void Machine::on_code(uc_engine* uc, uint64_t address, uint32_t, void* user)
 {
     Machine* m = static_cast<Machine*>(user);
     ++m->icount_;
-    if (m->icount_ > m->stop_at_) {  // this one has not run: stop_at_ have
+    if (m->icount_ > m->stop_at_) {  // stop_at_ instructions have run, this one has not
         m->stopped_in_hook_ = true;
         uc_emu_stop(uc);
         return;  // a watch counts it when it runs, after any interrupt taken here
@@ -234,9 +234,10 @@ void Machine::on_ivt_write(uc_engine*, uc_mem_type, uint64_t address, int size, 
             break;
         uint8_t n = uint8_t(a / 4);
         uint32_t before = m->vector(n);
-        // Vector words: offset (bytes 0-1) then segment (bytes 2-3).
-        static const int shift[4] = {0, 8, 16, 24};
-        uint32_t after = (before & ~(0xFFu << shift[a % 4])) | uint32_t(uint8_t(value >> (8 * i))) << shift[a % 4];
+        // Vector words: offset (bytes 0-1) then segment (bytes 2-3), so byte
+        // k of the vector is byte k of segment << 16 | offset.
+        const unsigned shift = 8 * (a % 4);
+        uint32_t after = (before & ~(0xFFu << shift)) | uint32_t(uint8_t(value >> (8 * i))) << shift;
         if (after != before)
             m->vector_changes.push_back({m->seconds(), n, before, after});
     }
