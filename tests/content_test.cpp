@@ -196,6 +196,13 @@ std::vector<uint8_t> convert_screen(const std::string& name, const std::string& 
     return read_file((dir / "out.bin").string());
 }
 
+// The end-of-file byte and a SAUCE record for ANSI art of columns x rows.
+std::string sauce(uint8_t columns, uint8_t rows)
+{
+    return std::string("\x1ASAUCE00") + std::string(83, ' ') + std::string(4, '\0') +
+           std::string{'\x01', '\x01', char(columns), '\0', char(rows), '\0'} + std::string(28, '\0');
+}
+
 uint8_t glyph(const std::vector<uint8_t>& s, int row, int column) { return s[(row * 80 + column) * 2]; }
 uint8_t attribute(const std::vector<uint8_t>& s, int row, int column) { return s[(row * 80 + column) * 2 + 1]; }
 
@@ -207,11 +214,9 @@ TEST(ClosingConverter, PlacesCp437CellsWithTheirColours)
     // a box corner placed by cursor position, the place saved and restored
     // around an erased row 9; then a SAUCE record.
     const std::string full(80, '\xDB');
-    const std::string sauce = std::string("\x1ASAUCE00") + std::string(83, ' ') + std::string(4, '\0') +
-                              std::string("\x01\x01\x50\x00\x19\x00", 6) + std::string(28, '\0');
     const std::string art = esc + "?7h" + esc + "2J\r\n" + esc + "1;33;44mAB" + esc + "0m" + esc + "5C" + esc + "31m\xB0\r\n" + esc + "0;36m" +
                             full + esc + "0mZ" + esc + "5;3H" + esc + "1;37;42m\xC9" + esc + "s" + esc + "10;1Habc" + esc + "10;2H" +
-                            esc + "K" + esc + "uw" + sauce;
+                            esc + "K" + esc + "uw" + sauce(80, 25);
     Outcome r;
     const std::vector<uint8_t> s = convert_screen("cells", art, r);
     ASSERT_EQ(r.status, 0) << r.messages;
@@ -248,9 +253,7 @@ TEST(ClosingConverter, RefusesBlinkOversizeAndTextInTheBlankRows)
         {"blink", "\r\n" + esc + "5;31mx", "blink bit set at row 1"},
         {"bright_background", "\r\n\r\n" + esc + "103mx", "blink bit set at row 2"},
         {"too_tall", std::string(25, '\n') + "x", "25 rows"},
-        {"too_wide", std::string("\x1ASAUCE00") + std::string(83, ' ') + std::string(4, '\0') +
-                         std::string("\x01\x01\xA0\x00\x19\x00", 6) + std::string(28, '\0'),
-         "160 columns"},
+        {"too_wide", sauce(160, 25), "160 columns"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
