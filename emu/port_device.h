@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace pcemu {
@@ -29,7 +28,6 @@ public:
         for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p)
             ports_[p] = device;
     }
-    PortDevice* device(uint16_t port) const { return ports_[port]; }
 
     uint8_t in8(uint16_t port)
     {

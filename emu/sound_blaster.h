@@ -132,7 +132,6 @@ public:
     uint8_t in(uint16_t port, uint64_t now);
     void out(uint16_t port, uint8_t value, uint64_t now);
 
-    const SoundBlasterConfig& config() const { return config_; }
     const SbDsp* dsp() const { return dsp_ ? &*dsp_ : nullptr; }
     const Opl2* opl() const { return opl_ ? &*opl_ : nullptr; }
 
