@@ -259,7 +259,13 @@ struct Interrupted {
         pc.machine().unbreak_all();
         return registers(pc);
     }
-    std::vector<uint8_t> stack() const { return pc.memory(STACK, 0x1000); }
+    // Below the interrupt frame (FLAGS, CS, IP) and the one word the filter
+    // pushes, the stack still holds the fill.
+    bool stack_beyond_frame_untouched() const
+    {
+        const std::vector<uint8_t> stack = pc.memory(STACK, 0x1000);
+        return std::all_of(stack.begin(), stack.begin() + STACK_TOP - 8, [](uint8_t b) { return b == 0xCC; });
+    }
 
     pcemu::Pc pc;
     std::map<std::string, uint32_t> before, filter_entry;
@@ -288,8 +294,7 @@ TEST(KeyFilterIsr, HandsEscOnWithEverythingAsItCame)
         std::map<std::string, uint32_t> after = run.run_to_linear(LOOP);
         EXPECT_EQ(after, run.before);
         EXPECT_EQ(run.pc.key_buffer(), std::vector<uint16_t>{ESC});
-        const std::vector<uint8_t> stack = run.stack();
-        EXPECT_TRUE(std::all_of(stack.begin(), stack.begin() + STACK_TOP - 8, [](uint8_t b) { return b == 0xCC; }))
+        EXPECT_TRUE(run.stack_beyond_frame_untouched())
             << "more than the interrupt frame and one word of the stack used";
 
         // The filter reads port 60h once; the BIOS reads it again and sends the EOI.
@@ -314,8 +319,7 @@ TEST(KeyFilterIsr, DropsOtherBytesWithAnAcknowledgeAndAnEoi)
             std::map<std::string, uint32_t> after = run.run_to_linear(LOOP);
             EXPECT_EQ(after, run.before);
             EXPECT_TRUE(run.pc.key_buffer().empty());
-            const std::vector<uint8_t> stack = run.stack();
-            EXPECT_TRUE(std::all_of(stack.begin(), stack.begin() + STACK_TOP - 8, [](uint8_t b) { return b == 0xCC; }))
+            EXPECT_TRUE(run.stack_beyond_frame_untouched())
                 << "more than the interrupt frame and one word of the stack used";
 
             const auto& log = run.pc.port_log();
