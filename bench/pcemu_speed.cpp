@@ -1,6 +1,6 @@
 // pcemu_speed: emulated instructions per wall second over full shows of
-// LOADER.EXE (VESA adapter, Esc at 2 emulated seconds into the wait), with
-// and without the Sound Blaster and its music.
+// LOADER.EXE (VESA adapter, Esc at 4 emulated seconds, during the wait for
+// it), with and without the Sound Blaster and its music.
 #include <chrono>
 #include <cstdio>
 
