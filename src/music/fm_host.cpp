@@ -22,6 +22,9 @@ enum : uint16_t {
 
 enum : int32_t { PIT_INPUT_HZ = 1193180 };
 
+// The driver block: the image taken up to whole paragraphs, 14Ch (5,312 bytes).
+enum : uint16_t { FM_DRIVER_PARAGRAPHS = (FM_DRIVER_BYTES + 15) / 16 };
+
 static FmRegs call(uint16_t function, uint16_t ax = 0, uint16_t dx = 0, uint16_t cx = 0,
                    uint16_t di = 0)
 {

@@ -26,8 +26,6 @@ bool fm_wait_status(uint8_t expected);  // bits 7-5 only
 
 // ---- FM driver host -----------------------------------------------------------
 
-enum : uint16_t { FM_DRIVER_PARAGRAPHS = 0x14C };  // 5,312 bytes hold the 5,300-byte image
-
 extern FarPtr fm_driver_entry;  // offset 0 of the driver block
 extern volatile uint8_t music_status;
 extern FarPtr saved_status_address;
