@@ -298,7 +298,7 @@ static void pitch_bend(uint8_t channel, uint8_t low, uint8_t high)
     }
 }
 
-static void controller(uint8_t channel, uint8_t number, uint8_t value)
+static void controller(uint8_t number, uint8_t value)
 {
     switch (number) {
     case 0x66:  // marker: the host sees it in the status byte
@@ -317,7 +317,6 @@ static void controller(uint8_t channel, uint8_t number, uint8_t value)
         all_notes_off();
         break;
     }
-    (void)channel;
 }
 
 // Meta events (FFh type length data) and system exclusive (F0h/F7h length
@@ -369,7 +368,7 @@ static void song_event()
     else if (kind == 0x9)
         song_note(channel, b, data);
     else if (kind == 0xB)
-        controller(channel, b, data);
+        controller(b, data);
     else if (kind == 0xE)
         pitch_bend(channel, b, data);
 }
