@@ -57,8 +57,7 @@ int main(int argc, char** argv)
             const char* names = reinterpret_cast<const char*>(&elf[sh[sh[i].sh_link].sh_offset]);
             for (size_t k = 0; k < sh[i].sh_size / sizeof(Elf32_Sym); ++k)
                 if (sym[k].st_name && sym[k].st_shndx != SHN_UNDEF &&
-                    ELF32_ST_TYPE(sym[k].st_info) != STT_FILE && ELF32_ST_TYPE(sym[k].st_info) != STT_SECTION)
-                    {
+                    ELF32_ST_TYPE(sym[k].st_info) != STT_FILE && ELF32_ST_TYPE(sym[k].st_info) != STT_SECTION) {
                     symbols[names + sym[k].st_name] = sym[k].st_value;
                     sizes[names + sym[k].st_name] = sym[k].st_size;
                 }
