@@ -1,9 +1,10 @@
 // The FM driver's share of the CPU while the carried song plays: the real
 // show on pcemu, every instruction counted that runs inside the driver's
 // block, by where it was entered (timer interrupt, keyboard interrupt, host
-// call), and every port access among them. The budget: under 1 % of a
-// 16 MHz 386SX, at 4.5 clocks an instruction (each repetition of a string
-// instruction counted as one) and a microsecond a port access.
+// call), and every port access among them. The budget: the timer handler
+// under 1 % of a 16 MHz 386SX, at 4.5 clocks an instruction (each
+// repetition of a string instruction counted as one) and a microsecond a
+// port access.
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
@@ -72,7 +73,8 @@ int main()
     counts.keyboard = (ivt[9] >> 16) * 16 + (ivt[9] & 0xFFFF) - counts.base;
     uc_engine* uc = show.pc->machine().uc();
     uc_hook h;
-    uc_hook_add(uc, &h, UC_HOOK_CODE, (void*)on_driver_code, &counts, counts.base, counts.base + 5300 - 1);
+    const uint32_t driver_bytes = show.pc->symbol("fm_driver_image")->size;
+    uc_hook_add(uc, &h, UC_HOOK_CODE, (void*)on_driver_code, &counts, counts.base, counts.base + driver_bytes - 1);
     uc_ctl_flush_tlb(uc);  // code translated before the hook (the initialisation) gets it too
     const double start = show.pc->seconds();
     const size_t writes_before = show.opl_log().size();
@@ -94,7 +96,7 @@ int main()
                     counts.ports[e] / seconds, share * 100);
     }
     const double timer_share = cpu_seconds(counts.instructions[TIMER], counts.ports[TIMER]) / seconds;
-    std::printf("  handlers: %.3f %% of the CPU (budget %.0f %%): %s\n", timer_share * 100, BUDGET * 100,
+    std::printf("  timer handler: %.3f %% of the CPU (budget %.0f %%): %s\n", timer_share * 100, BUDGET * 100,
                 timer_share < BUDGET ? "within" : "OVER");
     std::printf("  with the host's calls: %.3f %%\n", total * 100);
     return timer_share < BUDGET ? 0 : 1;
