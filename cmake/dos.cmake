@@ -30,14 +30,20 @@ function(dos_link elf script objlib)
     COMMENT "Linking ${base}")
 endfunction()
 
-# dos_com(NAME source): a small .COM program (origin 100h), for the tests.
-function(dos_com name src)
+# dos_binary(NAME source SCRIPT FILE): one source linked by SCRIPT into the
+# flat image FILE in the current build folder, made by the target NAME.
+function(dos_binary name src script file)
   dos_objects(${name}_obj ${src})
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
-  set(com ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM)
-  dos_link(${elf} ${PROJECT_SOURCE_DIR}/cmake/com.ld ${name}_obj)
-  add_custom_command(OUTPUT ${com}
-    COMMAND objcopy -O binary ${elf} ${com}
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${file})
+  dos_link(${elf} ${script} ${name}_obj)
+  add_custom_command(OUTPUT ${out}
+    COMMAND objcopy -O binary ${elf} ${out}
     DEPENDS ${elf})
-  add_custom_target(${name} ALL DEPENDS ${com})
+  add_custom_target(${name} ALL DEPENDS ${out})
+endfunction()
+
+# dos_com(NAME source): a small .COM program (origin 100h), for the tests.
+function(dos_com name src)
+  dos_binary(${name} ${src} ${PROJECT_SOURCE_DIR}/cmake/com.ld ${name}.COM)
 endfunction()
