@@ -178,10 +178,12 @@ void Machine::on_code(uc_engine* uc, uint64_t address, uint32_t, void* user)
 void Machine::on_code_profile(uc_engine* uc, uint64_t address, uint32_t size, void* user)
 {
     Machine* m = static_cast<Machine*>(user);
+    on_code(uc, address, size, user);
+    if (m->stopped_in_hook_)
+        return;  // not run yet: counted when it runs
     uint32_t offset = uint32_t(address) - lin(m->load_segment, 0);
     if (offset < m->routine_profile.size())
         ++m->routine_profile[offset];
-    on_code(uc, address, size, user);
 }
 
 void Machine::watch_hit(uint64_t address)
