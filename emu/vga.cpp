@@ -194,16 +194,11 @@ uint8_t Vga::input_status(uint64_t now) const
     return v;
 }
 
-void Vga::status_read()
-{
-    attr_data_next_ = false;
-}
-
 uint8_t Vga::in(uint16_t port)
 {
     switch (port) {
     case 0x3DA: {
-        status_read();
+        attr_data_next_ = false;  // a status read sets 3C0h back to the index
         uint8_t v = input_status(m_.now());
         if (v & 0x08)
             saw_retrace_ = true;

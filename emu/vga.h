@@ -70,7 +70,6 @@ private:
     uint32_t map(uint32_t offset, bool write) const;
     uint8_t indexed_read(RegFile file, uint8_t index);
     void indexed_write(RegFile file, uint8_t index, uint8_t value);
-    void status_read();
     void set_timing();
 
     Machine& m_;
