@@ -1,6 +1,6 @@
 // LOADER.EXE on pcemu with a Sound Blaster at 220h, for the music tests:
 // the show with its own song and driver, or with a song or a driver image
-// of the test's written over the carried ones before the run; the writes to
+// of the test's written over the carried ones before the run; the changes of
 // music_status as they happen; the chip's write log.
 #pragma once
 
