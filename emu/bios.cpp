@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "keys.h"
 #include "machine.h"
 
 namespace pcemu {
@@ -43,19 +44,6 @@ enum : uint8_t { TRAP = 0xFE };
 
 uint32_t stub(uint8_t vector) { return Machine::lin(ROM_SEGMENT, uint16_t(STUB_OFFSET + 16 * vector)); }
 
-// Scan code set 1, US layout: the characters of keys 00h-39h.
-const char plain_keys[] =
-    "\0\x1b"
-    "1234567890-=\x08\t"
-    "qwertyuiop[]\r\0"
-    "asdfghjkl;'`\0\\"
-    "zxcvbnm,./\0*\0 ";
-const char shifted_keys[] =
-    "\0\x1b"
-    "!@#$%^&*()_+\x08\t"
-    "QWERTYUIOP{}\r\0"
-    "ASDFGHJKL:\"~\0|"
-    "ZXCVBNM<>?\0*\0 ";
 const char keypad_digits[] = "789-456+1230.";  // keys 47h-53h with Num Lock
 
 }  // namespace
@@ -393,8 +381,8 @@ void Machine::keyboard_byte(uint8_t code)
         return;
     }
     uint8_t ascii = 0;
-    if (scan < sizeof plain_keys - 1) {
-        ascii = uint8_t((shift ? shifted_keys : plain_keys)[scan]);
+    if (scan < LAYOUT_KEYS) {
+        ascii = layout_char(scan, shift);
         bool letter = (ascii | 0x20) >= 'a' && (ascii | 0x20) <= 'z';
         if (letter && (flags & 0x40))
             ascii ^= 0x20;  // Caps Lock turns letters round

@@ -22,29 +22,43 @@ const Named named_keys[] = {
     {"numlock", 0x45, 0},
 };
 
-const char letters_row[] = "qwertyuiopasdfghjklzxcvbnm";
-const uint8_t letter_scans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
-                                0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
+// The characters of keys 00h-39h.
+const char plain_keys[LAYOUT_KEYS + 1] =
+    "\0\x1b"
+    "1234567890-=\x08\t"
+    "qwertyuiop[]\r\0"
+    "asdfghjkl;'`\0\\"
+    "zxcvbnm,./\0*\0 ";
+const char shifted_keys[LAYOUT_KEYS + 1] =
+    "\0\x1b"
+    "!@#$%^&*()_+\x08\t"
+    "QWERTYUIOP{}\r\0"
+    "ASDFGHJKL:\"~\0|"
+    "ZXCVBNM<>?\0*\0 ";
 
+// The named keys, and the letters and digits by their character.
 std::optional<Named> single(const std::string& name)
 {
     for (const Named& k : named_keys)
         if (name == k.name)
             return k;
-    if (name.size() == 1) {
-        char c = name[0];
-        if (c >= '1' && c <= '9')
-            return Named{nullptr, uint8_t(0x02 + (c - '1')), uint8_t(c)};
-        if (c == '0')
-            return Named{nullptr, 0x0B, '0'};
-        for (int i = 0; i < 26; ++i)
-            if (letters_row[i] == c)
-                return Named{nullptr, letter_scans[i], uint8_t(c)};
-    }
+    if (name.size() != 1)
+        return std::nullopt;
+    const char c = name[0];
+    if ((c < 'a' || c > 'z') && (c < '0' || c > '9'))
+        return std::nullopt;
+    for (uint8_t scan = 0; scan < LAYOUT_KEYS; ++scan)
+        if (plain_keys[scan] == c)
+            return Named{nullptr, scan, uint8_t(c)};
     return std::nullopt;
 }
 
 }  // namespace
+
+uint8_t layout_char(uint8_t scan, bool shift)
+{
+    return scan < LAYOUT_KEYS ? uint8_t((shift ? shifted_keys : plain_keys)[scan]) : 0;
+}
 
 std::optional<KeyBytes> key_bytes(const std::string& name)
 {
