@@ -1,5 +1,6 @@
-// Key names (as the command line and pcemu::KeyPress give them) turned into
-// what the keyboard sends, scan code set 1, and into BIOS buffer words.
+// The US keyboard in scan code set 1: the characters of its keys, and key
+// names (as the command line and pcemu::KeyPress give them) turned into
+// what the keyboard sends and into BIOS buffer words.
 #pragma once
 
 #include <cstdint>
